@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need, skipping those already
+# installed. Run as root, or as a user who may use sudo.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config
+    libvulkan-dev glslc spirv-tools libsdl2-dev libglm-dev libx11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # Windows cross-compilation check of the platform layer
+    g++-mingw-w64-x86-64
+    # running and testing without a GPU or a screen
+    mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
+    xvfb x11-utils x11-apps xdotool imagemagick sox
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"

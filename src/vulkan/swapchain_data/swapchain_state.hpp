@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+namespace quillmere::vulkan {
+
+// The window's swapchain with one colour view per image. Everything the renderer keeps per
+// swapchain image is sized by image_count().
+struct SwapchainState {
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkExtent2D extent{0, 0};
+    std::vector<VkImage> images;           // owned by the swapchain
+    std::vector<VkImageView> image_views;  // owned by this state
+
+    [[nodiscard]] std::size_t image_count() const { return images.size(); }
+};
+
+}  // namespace quillmere::vulkan
