@@ -1,0 +1,77 @@
+#include "vulkan/device_data/create_device_context.hpp"
+
+#include <utility>
+
+#include "vulkan/device_data/device_selection.hpp"
+#include "vulkan/device_data/logical_device.hpp"
+#include "vulkan/device_data/window_surface.hpp"
+
+namespace quillmere::vulkan {
+
+Result<DeviceContext> create_device_context(VulkanEntry entry, const platform::Window& window,
+                                            AppDescription application, AppDescription engine,
+                                            std::span<const NameField> validation_layers,
+                                            std::span<const NameField> device_extensions) {
+    DeviceContext context;
+    context.entry = std::move(entry);
+
+    auto layers = enabled_validation_layers(context.entry.commands, validation_layers);
+    if (!layers) {
+        return fail(std::move(layers.error()));
+    }
+    auto handles = window.native_handles();
+    if (!handles) {
+        return fail(std::move(handles.error()));
+    }
+    const auto extensions = instance_extensions(*handles, !validation_layers.empty());
+
+    auto instance = create_instance(context.entry, application, engine, *layers, extensions);
+    if (!instance) {
+        return fail(std::move(instance.error()));
+    }
+    context.instance = instance->instance;
+    context.vki = instance->vki;
+    context.debug_messenger = instance->debug_messenger;
+
+    auto surface =
+        create_window_surface(context.entry.get_instance_proc_addr, context.instance, *handles);
+    if (!surface) {
+        return fail(std::move(surface.error()));
+    }
+    context.surface = *surface;
+
+    auto physical_device =
+        pick_physical_device(context.vki, context.instance, context.surface, device_extensions);
+    if (!physical_device) {
+        return fail(std::move(physical_device.error()));
+    }
+    context.physical_device = *physical_device;
+
+    auto logical =
+        create_logical_device(context.vki, context.entry.get_device_proc_addr,
+                              context.physical_device, context.surface, device_extensions);
+    if (!logical) {
+        return fail(std::move(logical.error()));
+    }
+    context.logical_device = logical->device;
+    context.vkd = logical->vkd;
+    context.graphics_family = logical->graphics_family;
+    context.present_family = logical->present_family;
+    context.graphics_queue = logical->graphics_queue;
+    context.present_queue = logical->present_queue;
+    return context;
+}
+
+Result<DeviceContext> create_device_context(const platform::Window& window,
+                                            AppDescription application, AppDescription engine,
+                                            std::span<const NameField> validation_layers,
+                                            std::span<const NameField> device_extensions) {
+    auto entry = open_vulkan_entry();
+    if (!entry) {
+        return fail(std::move(entry.error()));
+    }
+    return create_device_context(std::move(*entry), window, std::move(application),
+                                 std::move(engine), validation_layers, device_extensions);
+}
+
+}  // namespace quillmere::vulkan

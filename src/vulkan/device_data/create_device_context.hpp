@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+
+#include "common/error.hpp"
+#include "platform/window.hpp"
+#include "vulkan/device_data/device_context.hpp"
+#include "vulkan/device_data/instance.hpp"
+#include "vulkan/device_data/name_field.hpp"
+#include "vulkan/device_data/vulkan_entry.hpp"
+
+namespace quillmere::vulkan {
+
+// Builds the device context for the window on an opened entry: layer check, instance (with the
+// debug messenger when `validation_layers` is not empty), the window's surface, the first suitable
+// physical device, the logical device and its two queues. The first failure is the error; objects
+// made before it are left, since the program ends on it.
+[[nodiscard]] Result<DeviceContext> create_device_context(
+    VulkanEntry entry, const platform::Window& window, AppDescription application,
+    AppDescription engine, std::span<const NameField> validation_layers,
+    std::span<const NameField> device_extensions);
+
+// The same on the system's Vulkan loader, opened first.
+[[nodiscard]] Result<DeviceContext> create_device_context(
+    const platform::Window& window, AppDescription application, AppDescription engine,
+    std::span<const NameField> validation_layers, std::span<const NameField> device_extensions);
+
+}  // namespace quillmere::vulkan

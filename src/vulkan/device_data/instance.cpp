@@ -1,0 +1,97 @@
+#include "vulkan/device_data/instance.hpp"
+
+#include <unordered_set>
+
+#include "vulkan/device_data/debug_callback.hpp"
+#include "vulkan/device_data/utf8_text.hpp"
+#include "vulkan/device_data/vk_result.hpp"
+#include "vulkan/device_data/window_surface.hpp"
+
+namespace quillmere::vulkan {
+
+Result<std::vector<const char*>> enabled_validation_layers(
+    const GlobalCommands& commands, std::span<const NameField> validation_layers) {
+    std::uint32_t count = 0;
+    // Only the filling call's result counts: the count is asked again by the second call anyway.
+    static_cast<void>(commands.vkEnumerateInstanceLayerProperties(&count, nullptr));
+    std::vector<VkLayerProperties> properties(count);
+    if (const VkResult result =
+            commands.vkEnumerateInstanceLayerProperties(&count, properties.data());
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    properties.resize(count);
+
+    std::unordered_set<std::string> available;
+    for (const VkLayerProperties& layer : properties) {
+        available.emplace(name_of(layer.layerName, sizeof(layer.layerName)));
+    }
+    std::vector<const char*> enabled;
+    enabled.reserve(validation_layers.size());
+    for (const NameField& layer : validation_layers) {
+        if (!available.contains(std::string(name_of(layer)))) {
+            return fail("Validation layer " + lossy_utf8(name_of(layer)) + " not available");
+        }
+        enabled.push_back(layer.data());
+    }
+    return enabled;
+}
+
+std::vector<const char*> instance_extensions(const platform::NativeWindowHandles& handles,
+                                             bool validation) {
+    std::vector<const char*> extensions{"VK_KHR_surface", surface_extension_name(handles)};
+    if (validation) {
+        extensions.push_back("VK_EXT_debug_utils");
+    }
+    return extensions;
+}
+
+Result<InstanceParts> create_instance(const VulkanEntry& entry, const AppDescription& application,
+                                      const AppDescription& engine,
+                                      std::span<const char* const> layers,
+                                      std::span<const char* const> extensions) {
+    // Names go to the driver as they are, interior NULs included; c_str() adds the one NUL.
+    VkApplicationInfo application_info{};
+    application_info.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    application_info.pNext = nullptr;
+    application_info.pApplicationName = application.name.c_str();
+    application_info.applicationVersion =
+        pack_version(application.major, application.minor, application.patch);
+    application_info.pEngineName = engine.name.c_str();
+    application_info.engineVersion = pack_version(engine.major, engine.minor, engine.patch);
+    application_info.apiVersion = REQUESTED_API_VERSION;
+
+    const bool validation = !layers.empty();
+    const VkDebugUtilsMessengerCreateInfoEXT messenger_description = debug_messenger_description();
+
+    VkInstanceCreateInfo description{};
+    description.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    description.pNext = validation ? &messenger_description : nullptr;
+    description.flags = 0;
+    description.pApplicationInfo = &application_info;
+    description.enabledLayerCount = static_cast<std::uint32_t>(layers.size());
+    description.ppEnabledLayerNames = layers.data();
+    description.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
+    description.ppEnabledExtensionNames = extensions.data();
+
+    InstanceParts parts;
+    if (const VkResult result =
+            entry.commands.vkCreateInstance(&description, nullptr, &parts.instance);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    parts.vki = load_instance_commands(entry.get_instance_proc_addr, parts.instance);
+
+    if (validation) {
+        VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+        if (const VkResult result = parts.vki.vkCreateDebugUtilsMessengerEXT(
+                parts.instance, &messenger_description, nullptr, &messenger);
+            result != VK_SUCCESS) {
+            return fail(result_error(result));
+        }
+        parts.debug_messenger = messenger;
+    }
+    return parts;
+}
+
+}  // namespace quillmere::vulkan

@@ -1,0 +1,47 @@
+#include "vulkan/device_data/queue_families.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "vulkan/device_data/vk_result.hpp"
+
+namespace quillmere::vulkan {
+
+Result<QueueFamilyIndices> find_queue_families(const InstanceCommands& vki,
+                                               VkPhysicalDevice physical_device,
+                                               VkSurfaceKHR surface) {
+    std::uint32_t count = 0;
+    vki.vkGetPhysicalDeviceQueueFamilyProperties(physical_device, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vki.vkGetPhysicalDeviceQueueFamilyProperties(physical_device, &count, families.data());
+    families.resize(count);
+
+    std::optional<std::uint32_t> graphics;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        if ((families[index].queueFlags & VK_QUEUE_GRAPHICS_BIT) != 0) {
+            graphics = index;
+            break;
+        }
+    }
+
+    std::optional<std::uint32_t> present;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        VkBool32 supported = VK_FALSE;
+        if (const VkResult result = vki.vkGetPhysicalDeviceSurfaceSupportKHR(physical_device, index,
+                                                                             surface, &supported);
+            result != VK_SUCCESS) {
+            return fail(result_error(result));
+        }
+        if (supported == VK_TRUE) {
+            present = index;
+            break;
+        }
+    }
+
+    if (!graphics || !present) {
+        return fail(MISSING_QUEUE_FAMILIES);
+    }
+    return QueueFamilyIndices{*graphics, *present};
+}
+
+}  // namespace quillmere::vulkan

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <variant>
+
+#include <vulkan/vulkan.h>
+
+#include "common/error.hpp"
+#include "platform/window.hpp"
+
+namespace quillmere::vulkan {
+
+// The instance extension that makes surfaces for windows of this kind.
+[[nodiscard]] inline const char* surface_extension_name(
+    const platform::NativeWindowHandles& handles) {
+    return std::holds_alternative<platform::XlibWindowHandles>(handles) ? "VK_KHR_xlib_surface"
+                                                                        : "VK_KHR_win32_surface";
+}
+
+// Creates the presentation surface of a window through the surface command of its window system,
+// resolved by name with the instance (it is in no command table, being platform-specific). A
+// window system this build cannot make surfaces for, or a loader without the command, is an error.
+[[nodiscard]] Result<VkSurfaceKHR> create_window_surface(
+    PFN_vkGetInstanceProcAddr get_instance_proc_addr, VkInstance instance,
+    const platform::NativeWindowHandles& handles);
+
+}  // namespace quillmere::vulkan

@@ -1,0 +1,47 @@
+// The surface of a Win32 window; the one file that sees the Win32 platform definitions.
+#define VK_USE_PLATFORM_WIN32_KHR
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <vulkan/vulkan.h>
+#include <windows.h>
+
+#include "vulkan/device_data/vk_result.hpp"
+#include "vulkan/device_data/window_surface.hpp"
+
+namespace quillmere::vulkan {
+namespace {
+
+Result<VkSurfaceKHR> create_win32_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
+                                          VkInstance instance,
+                                          const platform::Win32WindowHandles& handles) {
+    const auto create_surface = reinterpret_cast<PFN_vkCreateWin32SurfaceKHR>(
+        get_instance_proc_addr(instance, "vkCreateWin32SurfaceKHR"));
+    if (create_surface == nullptr) {
+        return fail("The Vulkan loader does not supply vkCreateWin32SurfaceKHR");
+    }
+    VkWin32SurfaceCreateInfoKHR description{};
+    description.sType = VK_STRUCTURE_TYPE_WIN32_SURFACE_CREATE_INFO_KHR;
+    description.pNext = nullptr;
+    description.flags = 0;
+    description.hinstance = static_cast<HINSTANCE>(handles.hinstance);
+    description.hwnd = static_cast<HWND>(handles.hwnd);
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (const VkResult result = create_surface(instance, &description, nullptr, &surface);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    return surface;
+}
+
+}  // namespace
+
+Result<VkSurfaceKHR> create_window_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
+                                           VkInstance instance,
+                                           const platform::NativeWindowHandles& handles) {
+    if (const auto* win32 = std::get_if<platform::Win32WindowHandles>(&handles)) {
+        return create_win32_surface(get_instance_proc_addr, instance, *win32);
+    }
+    return fail("X11 windows are not supported by this build; it makes surfaces for Win32 windows");
+}
+
+}  // namespace quillmere::vulkan

@@ -1,0 +1,45 @@
+// The surface of an X11 window. Xlib's macros (None, Bool, Status, Success) would break other
+// code, so this is the one file that sees the Xlib platform definitions.
+#define VK_USE_PLATFORM_XLIB_KHR
+#include <vulkan/vulkan.h>
+
+#include "vulkan/device_data/vk_result.hpp"
+#include "vulkan/device_data/window_surface.hpp"
+
+namespace quillmere::vulkan {
+namespace {
+
+Result<VkSurfaceKHR> create_xlib_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
+                                         VkInstance instance,
+                                         const platform::XlibWindowHandles& handles) {
+    const auto create_surface = reinterpret_cast<PFN_vkCreateXlibSurfaceKHR>(
+        get_instance_proc_addr(instance, "vkCreateXlibSurfaceKHR"));
+    if (create_surface == nullptr) {
+        return fail("The Vulkan loader does not supply vkCreateXlibSurfaceKHR");
+    }
+    VkXlibSurfaceCreateInfoKHR description{};
+    description.sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR;
+    description.pNext = nullptr;
+    description.flags = 0;
+    description.dpy = static_cast<Display*>(handles.display);
+    description.window = static_cast<Window>(handles.window);
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (const VkResult result = create_surface(instance, &description, nullptr, &surface);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    return surface;
+}
+
+}  // namespace
+
+Result<VkSurfaceKHR> create_window_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
+                                           VkInstance instance,
+                                           const platform::NativeWindowHandles& handles) {
+    if (const auto* xlib = std::get_if<platform::XlibWindowHandles>(&handles)) {
+        return create_xlib_surface(get_instance_proc_addr, instance, *xlib);
+    }
+    return fail("Win32 windows are not supported by this build; it makes surfaces for X11 windows");
+}
+
+}  // namespace quillmere::vulkan

@@ -1,0 +1,114 @@
+#include "vulkan/swapchain_data/swapchain_data.hpp"
+
+#include <cstdint>
+
+#include "vulkan/device_data/queue_families.hpp"
+#include "vulkan/device_data/swapchain_support.hpp"
+#include "vulkan/device_data/vk_result.hpp"
+#include "vulkan/swapchain_data/swapchain_rules.hpp"
+
+namespace quillmere::vulkan {
+namespace {
+
+Result<VkImageView> create_color_view(const DeviceContext& device, VkImage image, VkFormat format) {
+    VkImageViewCreateInfo description{};
+    description.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    description.pNext = nullptr;
+    description.flags = 0;
+    description.image = image;
+    description.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    description.format = format;
+    description.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                              VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
+    description.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkImageView view = VK_NULL_HANDLE;
+    if (const VkResult result =
+            device.vkd.vkCreateImageView(device.logical_device, &description, nullptr, &view);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    return view;
+}
+
+}  // namespace
+
+Result<SwapchainState> create_swapchain_state(const platform::Window& window,
+                                              const DeviceContext& device) {
+    auto families = find_queue_families(device.vki, device.physical_device, device.surface);
+    if (!families) {
+        return fail(std::move(families.error()));
+    }
+    auto support = query_swapchain_support(device.vki, device.physical_device, device.surface);
+    if (!support) {
+        return fail(std::move(support.error()));
+    }
+
+    const auto surface_format = choose_surface_format(support->formats);
+    if (!surface_format) {
+        // Selection saw formats, but a rebuild asks the surface again and may find none.
+        return fail("The surface offers no image formats to build a swapchain with");
+    }
+    const VkPresentModeKHR present_mode = choose_present_mode(support->present_modes);
+    const VkExtent2D extent = choose_swapchain_extent(support->capabilities, window.inner_size());
+    const std::uint32_t image_count = choose_image_count(support->capabilities);
+    const SwapchainSharing sharing = choose_sharing(*families);
+
+    VkSwapchainCreateInfoKHR description{};
+    description.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
+    description.pNext = nullptr;
+    description.flags = 0;
+    description.surface = device.surface;
+    description.minImageCount = image_count;
+    description.imageFormat = surface_format->format;
+    description.imageColorSpace = surface_format->colorSpace;
+    description.imageExtent = extent;
+    description.imageArrayLayers = 1;
+    description.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    description.imageSharingMode = sharing.mode;
+    description.queueFamilyIndexCount = sharing.family_count;
+    description.pQueueFamilyIndices = sharing.family_count == 0 ? nullptr : sharing.families.data();
+    description.preTransform = support->capabilities.currentTransform;
+    description.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    description.presentMode = present_mode;
+    description.clipped = VK_TRUE;
+    description.oldSwapchain = VK_NULL_HANDLE;
+
+    SwapchainState state;
+    state.format = surface_format->format;
+    state.extent = extent;
+    if (const VkResult result = device.vkd.vkCreateSwapchainKHR(device.logical_device, &description,
+                                                                nullptr, &state.swapchain);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+
+    std::uint32_t count = 0;
+    static_cast<void>(device.vkd.vkGetSwapchainImagesKHR(device.logical_device, state.swapchain,
+                                                         &count, nullptr));
+    state.images.resize(count);
+    if (const VkResult result = device.vkd.vkGetSwapchainImagesKHR(
+            device.logical_device, state.swapchain, &count, state.images.data());
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    state.images.resize(count);
+
+    state.image_views.reserve(state.images.size());
+    for (const VkImage image : state.images) {
+        auto view = create_color_view(device, image, state.format);
+        if (!view) {
+            return fail(std::move(view.error()));
+        }
+        state.image_views.push_back(*view);
+    }
+    return state;
+}
+
+void destroy_swapchain_state(SwapchainState& state, const DeviceContext& device) {
+    for (const VkImageView view : state.image_views) {
+        device.vkd.vkDestroyImageView(device.logical_device, view, nullptr);
+    }
+    device.vkd.vkDestroySwapchainKHR(device.logical_device, state.swapchain, nullptr);
+}
+
+}  // namespace quillmere::vulkan
