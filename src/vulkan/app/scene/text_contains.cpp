@@ -1,0 +1,31 @@
+#include "vulkan/app/scene/text_contains.hpp"
+
+#include <cmath>
+
+#include "vulkan/app/scene/scene_tunables.hpp"
+
+namespace quillmere::vulkan {
+
+glm::vec2 text_anchor_at(float t) {
+    const float x = (TEXT_DRIFT * t) + (std::sin(TEXT_WOBBLE_FREQUENCY * t) + TEXT_START_X);
+    const float y = std::sqrt(std::fabs(std::cos(PULSE_FREQUENCY * t)));
+    return {x, y};
+}
+
+bool text_contains(GlyphText& text, float px, float py, float t) {
+    text.anchor = text_anchor_at(t);
+    const float dx0 = px - text.anchor.x;
+    const float dy0 = py - text.anchor.y;
+    for (const Glyph& glyph : text.glyphs) {
+        for (const GlyphCell& cell : glyph.cells) {
+            const float dx = (dx0 - glyph.offset.x) - cell.x;
+            const float dy = (dy0 - glyph.offset.y) - cell.y;
+            if (std::fabs(dx) <= cell.half && std::fabs(dy) <= cell.half) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace quillmere::vulkan
