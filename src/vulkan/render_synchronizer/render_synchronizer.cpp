@@ -1,0 +1,222 @@
+#include "vulkan/render_synchronizer/render_synchronizer.hpp"
+
+#include <cstdint>
+#include <limits>
+
+#include "vulkan/device_data/vk_result.hpp"
+#include "vulkan/swapchain_data/swapchain_data.hpp"
+
+namespace quillmere::vulkan {
+namespace {
+
+constexpr std::uint64_t NO_TIMEOUT = std::numeric_limits<std::uint64_t>::max();
+
+Result<VkSemaphore> create_semaphore(const DeviceContext& device) {
+    const VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, nullptr, 0};
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    if (const VkResult result =
+            device.vkd.vkCreateSemaphore(device.logical_device, &info, nullptr, &semaphore);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    return semaphore;
+}
+
+Result<VkFence> create_signalled_fence(const DeviceContext& device) {
+    const VkFenceCreateInfo info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO, nullptr,
+                                 VK_FENCE_CREATE_SIGNALED_BIT};
+    VkFence fence = VK_NULL_HANDLE;
+    if (const VkResult result =
+            device.vkd.vkCreateFence(device.logical_device, &info, nullptr, &fence);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    return fence;
+}
+
+// Waits have no timeout, so every non-negative result counts as done.
+Result<void> wait_for(const DeviceContext& device, VkFence fence) {
+    const VkResult result =
+        device.vkd.vkWaitForFences(device.logical_device, 1, &fence, VK_TRUE, NO_TIMEOUT);
+    if (result < 0) {
+        return fail(result_error(result));
+    }
+    return {};
+}
+
+// Whether a swapchain made now would have area: the surface's current extent, or the window's size
+// when the surface leaves the extent to the program (width UINT32_MAX).
+Result<bool> surface_has_area(const DeviceContext& device, const platform::Window& window) {
+    VkSurfaceCapabilitiesKHR capabilities{};
+    if (const VkResult result = device.vki.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
+            device.physical_device, device.surface, &capabilities);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    if (capabilities.currentExtent.width != std::numeric_limits<std::uint32_t>::max()) {
+        return capabilities.currentExtent.width != 0 && capabilities.currentExtent.height != 0;
+    }
+    const platform::PixelSize size = window.inner_size();
+    return size.width != 0 && size.height != 0;
+}
+
+}  // namespace
+
+Result<RenderSynchronizer> RenderSynchronizer::create(const DeviceContext& device,
+                                                      std::size_t image_count) {
+    RenderSynchronizer synchronizer;
+    for (std::size_t slot = 0; slot < MAX_FRAMES_IN_FLIGHT; ++slot) {
+        auto semaphore = create_semaphore(device);
+        if (!semaphore) {
+            return fail(semaphore.error());
+        }
+        synchronizer.image_available_semaphores_.push_back(*semaphore);
+        auto fence = create_signalled_fence(device);
+        if (!fence) {
+            return fail(fence.error());
+        }
+        synchronizer.in_flight_fences_.push_back(*fence);
+    }
+    if (auto sized = synchronizer.resize_render_finished(device, image_count); !sized) {
+        return fail(sized.error());
+    }
+    synchronizer.images_in_flight_.assign(image_count, VK_NULL_HANDLE);
+    synchronizer.frames_in_flight_ = MAX_FRAMES_IN_FLIGHT;
+    synchronizer.current_frame_ = 0;
+    return synchronizer;
+}
+
+Result<void> RenderSynchronizer::draw_frame(const FrameTargets& targets) {
+    const DeviceContext& device = targets.device;
+    if (rebuild_pending_) {
+        if (auto rebuilt = recreate_swapchain(targets); !rebuilt) {
+            return rebuilt;
+        }
+        if (rebuild_pending_) {
+            return {};  // still no area to draw into
+        }
+    }
+
+    const std::size_t frame = current_frame_;
+    if (auto waited = wait_for(device, in_flight_fences_[frame]); !waited) {
+        return waited;
+    }
+
+    std::uint32_t image_index = 0;
+    const VkResult acquired = device.vkd.vkAcquireNextImageKHR(
+        device.logical_device, targets.swapchain.swapchain, NO_TIMEOUT,
+        image_available_semaphores_[frame], VK_NULL_HANDLE, &image_index);
+    if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
+        // Nothing was signalled: the slot's fence stays signalled and the slot is used again.
+        return recreate_swapchain(targets);
+    }
+    if (acquired < 0) {
+        return fail(result_error(acquired));
+    }
+
+    if (images_in_flight_[image_index] != VK_NULL_HANDLE) {
+        if (auto waited = wait_for(device, images_in_flight_[image_index]); !waited) {
+            return waited;
+        }
+    }
+    images_in_flight_[image_index] = in_flight_fences_[frame];
+
+    const VkSemaphore wait_semaphores[] = {image_available_semaphores_[frame]};
+    const VkSemaphore signal_semaphores[] = {render_finished_semaphores_[image_index]};
+
+    if (const VkResult result =
+            device.vkd.vkResetFences(device.logical_device, 1, &in_flight_fences_[frame]);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+
+    const FrameContext frame_context{device,          targets.swapchain,
+                                     wait_semaphores, signal_semaphores,
+                                     image_index,     in_flight_fences_[frame]};
+    if (auto rendered = targets.renderer.render(frame_context); !rendered) {
+        return rendered;
+    }
+
+    const VkPresentInfoKHR present_info{
+        VK_STRUCTURE_TYPE_PRESENT_INFO_KHR, nullptr,      1,      signal_semaphores, 1,
+        &targets.swapchain.swapchain,       &image_index, nullptr};
+    // The slot advances whatever presentation reports.
+    current_frame_ = (frame + 1) % frames_in_flight_;
+
+    const VkResult presented = device.vkd.vkQueuePresentKHR(device.present_queue, &present_info);
+    const bool stale = presented == VK_SUBOPTIMAL_KHR || presented == VK_ERROR_OUT_OF_DATE_KHR;
+    if (!stale && presented < 0) {
+        return fail(result_error(presented));
+    }
+    if (!stale && !targets.resized) {
+        return {};
+    }
+    return recreate_swapchain(targets);
+}
+
+Result<void> RenderSynchronizer::recreate_swapchain(const FrameTargets& targets) {
+    const DeviceContext& device = targets.device;
+    targets.resized = false;
+
+    // A swapchain with a zero side is invalid: keep the old one until the surface has area again.
+    auto has_area = surface_has_area(device, targets.window);
+    if (!has_area) {
+        return fail(has_area.error());
+    }
+    if (!*has_area) {
+        rebuild_pending_ = true;
+        return {};
+    }
+    rebuild_pending_ = false;
+
+    if (auto idle = check(device.vkd.vkDeviceWaitIdle(device.logical_device)); !idle) {
+        return idle;
+    }
+    targets.renderer.destroy_swapchain_resources(device);
+    destroy_swapchain_state(targets.swapchain, device);
+
+    auto swapchain = create_swapchain_state(targets.window, device);
+    if (!swapchain) {
+        return fail(swapchain.error());
+    }
+    targets.swapchain = std::move(*swapchain);
+
+    if (auto recreated = targets.renderer.recreate_swapchain_resources(device, targets.swapchain);
+        !recreated) {
+        return recreated;
+    }
+    const std::size_t image_count = targets.swapchain.image_count();
+    images_in_flight_.resize(image_count, VK_NULL_HANDLE);
+    return resize_render_finished(device, image_count);
+}
+
+Result<void> RenderSynchronizer::resize_render_finished(const DeviceContext& device,
+                                                        std::size_t image_count) {
+    while (render_finished_semaphores_.size() > image_count) {
+        device.vkd.vkDestroySemaphore(device.logical_device, render_finished_semaphores_.back(),
+                                      nullptr);
+        render_finished_semaphores_.pop_back();
+    }
+    while (render_finished_semaphores_.size() < image_count) {
+        auto semaphore = create_semaphore(device);
+        if (!semaphore) {
+            return fail(semaphore.error());
+        }
+        render_finished_semaphores_.push_back(*semaphore);
+    }
+    return {};
+}
+
+void RenderSynchronizer::destroy(const DeviceContext& device) const {
+    for (const VkSemaphore semaphore : image_available_semaphores_) {
+        device.vkd.vkDestroySemaphore(device.logical_device, semaphore, nullptr);
+    }
+    for (const VkSemaphore semaphore : render_finished_semaphores_) {
+        device.vkd.vkDestroySemaphore(device.logical_device, semaphore, nullptr);
+    }
+    for (const VkFence fence : in_flight_fences_) {
+        device.vkd.vkDestroyFence(device.logical_device, fence, nullptr);
+    }
+}
+
+}  // namespace quillmere::vulkan

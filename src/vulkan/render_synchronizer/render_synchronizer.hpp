@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+#include "common/error.hpp"
+#include "platform/window.hpp"
+#include "vulkan/app/renderer.hpp"
+#include "vulkan/device_data/device_context.hpp"
+#include "vulkan/swapchain_data/swapchain_state.hpp"
+
+namespace quillmere::vulkan {
+
+// Frame slots: at most this many frames' GPU work is outstanding at once.
+inline constexpr std::size_t MAX_FRAMES_IN_FLIGHT = 2;
+
+// What one draw_frame call borrows from the graphics state that owns the synchronizer.
+struct FrameTargets {
+    const DeviceContext& device;
+    SwapchainState& swapchain;  // replaced in place when the swapchain is rebuilt
+    Renderer& renderer;
+    bool& resized;  // set by the event loop on a resize; cleared by a rebuild
+    const platform::Window& window;
+};
+
+// Paces the frames: waits for a frame slot's previous frame, acquires an image, has the renderer
+// submit into it, presents it, and rebuilds the swapchain when it is out of date, suboptimal or
+// the window was resized.
+class RenderSynchronizer {
+  public:
+    // Objects made before a failing create call are not destroyed: the caller ends the program.
+    [[nodiscard]] static Result<RenderSynchronizer> create(const DeviceContext& device,
+                                                           std::size_t image_count);
+
+    [[nodiscard]] Result<void> draw_frame(const FrameTargets& targets);
+
+    // Image-available semaphores, then render-finished semaphores, then fences. The device must be
+    // idle.
+    void destroy(const DeviceContext& device) const;
+
+    [[nodiscard]] const std::vector<VkSemaphore>& image_available_semaphores() const {
+        return image_available_semaphores_;
+    }
+    [[nodiscard]] const std::vector<VkSemaphore>& render_finished_semaphores() const {
+        return render_finished_semaphores_;
+    }
+    [[nodiscard]] const std::vector<VkFence>& in_flight_fences() const { return in_flight_fences_; }
+    [[nodiscard]] const std::vector<VkFence>& images_in_flight() const { return images_in_flight_; }
+    [[nodiscard]] std::size_t frames_in_flight() const { return frames_in_flight_; }
+    [[nodiscard]] std::size_t current_frame() const { return current_frame_; }
+
+    // A rebuild found the surface with a zero extent (a minimised window) and was put off.
+    [[nodiscard]] bool rebuild_pending() const { return rebuild_pending_; }
+
+  private:
+    RenderSynchronizer() = default;
+
+    // Rebuilds the swapchain and everything sized by it, or puts the rebuild off while the surface
+    // has no area.
+    [[nodiscard]] Result<void> recreate_swapchain(const FrameTargets& targets);
+
+    // Grows or shrinks the per-image render-finished semaphores to the image count. The device
+    // must be idle.
+    [[nodiscard]] Result<void> resize_render_finished(const DeviceContext& device,
+                                                      std::size_t image_count);
+
+    // Per frame slot.
+    std::vector<VkSemaphore> image_available_semaphores_;
+    std::vector<VkFence> in_flight_fences_;
+    // Per swapchain image: a presentation holds its wait semaphore until the image comes back
+    // from acquisition, which no slot fence tells us, so the signal side follows the image.
+    std::vector<VkSemaphore> render_finished_semaphores_;
+    // Per swapchain image: the slot fence of the frame that last rendered into it (copies, owned
+    // by in_flight_fences_).
+    std::vector<VkFence> images_in_flight_;
+    std::size_t frames_in_flight_ = 0;
+    std::size_t current_frame_ = 0;
+    bool rebuild_pending_ = false;
+};
+
+}  // namespace quillmere::vulkan
