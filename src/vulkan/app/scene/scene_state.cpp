@@ -1,0 +1,11 @@
+#include "vulkan/app/scene/scene_state.hpp"
+
+namespace quillmere::vulkan {
+
+SceneState SceneState::starting_at(platform::Instant construction) {
+    SceneState scene;
+    scene.start = platform::instant_before(construction, CLOCK_HEAD_START_NANOSECONDS);
+    return scene;
+}
+
+}  // namespace quillmere::vulkan
