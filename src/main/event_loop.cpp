@@ -1,0 +1,118 @@
+#include "main/event_loop.hpp"
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+#include "main/sdl_pixel_size.hpp"
+
+namespace quillmere::shell {
+
+namespace {
+
+constexpr Uint32 LOOP_SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+std::string sdl_error(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+// The size a window reports: a minimised window has nothing to draw on, whatever size SDL keeps
+// for it, so it reports a zero side as other window systems do.
+platform::PixelSize reported_size(SDL_Window* window) {
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
+        return {};
+    }
+    return sdl_pixel_size(window);
+}
+
+std::optional<LoopEvent> translate_window_event(const SDL_WindowEvent& event,
+                                                RedrawRequests& redraws) {
+    SDL_Window* window = SDL_GetWindowFromID(event.windowID);
+    if (window == nullptr) {
+        return std::nullopt;  // already destroyed
+    }
+    switch (event.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            return Resized{{}};
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return Resized{reported_size(window)};
+        case SDL_WINDOWEVENT_EXPOSED:
+            redraws.request();
+            return std::nullopt;
+        case SDL_WINDOWEVENT_CLOSE:
+            return CloseRequested{};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<LoopEvent> translate(const SDL_Event& event, RedrawRequests& redraws) {
+    switch (event.type) {
+        case SDL_QUIT:  // a termination signal, or the session ending
+            return CloseRequested{};
+        case SDL_WINDOWEVENT:
+            return translate_window_event(event.window, redraws);
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<EventLoop>> EventLoop::create() {
+    // SIGINT and SIGTERM must become close requests, so that the graphics objects are torn down in
+    // order; SDL's handlers do that and stay installed, so a second signal is one more close
+    // request rather than the default action. The environment must not switch them off.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // Closing the window is one close request; without this SDL would add a quit event to it.
+    SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(LOOP_SUBSYSTEMS) != 0) {
+        return fail(sdl_error("failed to start the window system"));
+    }
+    return std::unique_ptr<EventLoop>(new EventLoop());
+}
+
+EventLoop::~EventLoop() {
+    SDL_QuitSubSystem(LOOP_SUBSYSTEMS);
+}
+
+Result<void> EventLoop::run(LoopHandler& handler) {
+    for (int iteration = 0;; ++iteration) {
+        // The first iteration delivers the start-up events without waiting. The second does not
+        // wait either: a handler may set itself up on its first about-to-wait without asking for a
+        // redraw, and on a quiet display no event would come to let it go on.
+        const bool may_sleep = iteration >= 2 && !redraw_requests_->pending();
+        if (Result<void> delivered = deliver_pending_events(may_sleep, handler); !delivered) {
+            return delivered;
+        }
+        if (redraw_requests_->take()) {
+            handler.handle_event(RedrawRequested{}, *this);
+        }
+        handler.handle_event(AboutToWait{}, *this);
+        if (exit_requested_) {
+            return {};
+        }
+    }
+}
+
+Result<void> EventLoop::deliver_pending_events(bool may_sleep, LoopHandler& handler) {
+    SDL_Event event;
+    if (may_sleep) {
+        if (SDL_WaitEvent(&event) == 0) {
+            return fail(sdl_error("failed to wait for window events"));
+        }
+        if (std::optional<LoopEvent> translated = translate(event, *redraw_requests_)) {
+            handler.handle_event(*translated, *this);
+        }
+    }
+    while (SDL_PollEvent(&event) != 0) {
+        if (std::optional<LoopEvent> translated = translate(event, *redraw_requests_)) {
+            handler.handle_event(*translated, *this);
+        }
+    }
+    return {};
+}
+
+}  // namespace quillmere::shell

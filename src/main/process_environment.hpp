@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quillmere::shell {
+
+// Sets an environment variable of this process, replacing any value it had.
+void set_environment_variable(const char* name, const char* value);
+
+}  // namespace quillmere::shell
