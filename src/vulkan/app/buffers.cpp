@@ -1,0 +1,156 @@
+#include "vulkan/app/buffers.hpp"
+
+#include <cstring>
+
+#include "vulkan/app/memory_types.hpp"
+#include "vulkan/device_data/vk_result.hpp"
+
+namespace quillmere::vulkan {
+
+Result<BufferAllocation> create_buffer(const DeviceContext& device, VkDeviceSize size,
+                                       VkBufferUsageFlags usage, VkMemoryPropertyFlags required) {
+    const VkBufferCreateInfo buffer_info{
+        .sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO,
+        .pNext = nullptr,
+        .flags = 0,
+        .size = size,
+        .usage = usage,
+        .sharingMode = VK_SHARING_MODE_EXCLUSIVE,
+        .queueFamilyIndexCount = 0,
+        .pQueueFamilyIndices = nullptr,
+    };
+    BufferAllocation made;
+    if (auto created = check(
+            device.vkd.vkCreateBuffer(device.logical_device, &buffer_info, nullptr, &made.buffer));
+        !created) {
+        return std::unexpected(created.error());
+    }
+
+    VkMemoryRequirements requirements{};
+    device.vkd.vkGetBufferMemoryRequirements(device.logical_device, made.buffer, &requirements);
+    const auto type_index = find_memory_type(device, requirements.memoryTypeBits, required);
+    if (!type_index) {
+        return std::unexpected(type_index.error());
+    }
+
+    const VkMemoryAllocateInfo allocate_info{
+        .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
+        .pNext = nullptr,
+        .allocationSize = requirements.size,
+        .memoryTypeIndex = *type_index,
+    };
+    if (auto allocated = check(device.vkd.vkAllocateMemory(device.logical_device, &allocate_info,
+                                                           nullptr, &made.memory));
+        !allocated) {
+        return std::unexpected(allocated.error());
+    }
+    if (auto bound = check(
+            device.vkd.vkBindBufferMemory(device.logical_device, made.buffer, made.memory, 0));
+        !bound) {
+        return std::unexpected(bound.error());
+    }
+    return made;
+}
+
+void destroy_buffer(const DeviceContext& device, VkBuffer buffer, VkDeviceMemory memory) {
+    device.vkd.vkDestroyBuffer(device.logical_device, buffer, nullptr);
+    device.vkd.vkFreeMemory(device.logical_device, memory, nullptr);
+}
+
+Result<void> copy_buffer(const DeviceContext& device, VkCommandPool command_pool, VkBuffer source,
+                         VkBuffer destination, VkDeviceSize size) {
+    const VkCommandBufferAllocateInfo allocate_info{
+        .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO,
+        .pNext = nullptr,
+        .commandPool = command_pool,
+        .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY,
+        .commandBufferCount = 1,
+    };
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    if (auto allocated = check(
+            device.vkd.vkAllocateCommandBuffers(device.logical_device, &allocate_info, &commands));
+        !allocated) {
+        return allocated;
+    }
+
+    const VkCommandBufferBeginInfo begin_info{
+        .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
+        .pNext = nullptr,
+        .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT,
+        .pInheritanceInfo = nullptr,
+    };
+    if (auto begun = check(device.vkd.vkBeginCommandBuffer(commands, &begin_info)); !begun) {
+        return begun;
+    }
+    const VkBufferCopy region{.srcOffset = 0, .dstOffset = 0, .size = size};
+    device.vkd.vkCmdCopyBuffer(commands, source, destination, 1, &region);
+    if (auto ended = check(device.vkd.vkEndCommandBuffer(commands)); !ended) {
+        return ended;
+    }
+
+    const VkSubmitInfo submit_info{
+        .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
+        .pNext = nullptr,
+        .waitSemaphoreCount = 0,
+        .pWaitSemaphores = nullptr,
+        .pWaitDstStageMask = nullptr,
+        .commandBufferCount = 1,
+        .pCommandBuffers = &commands,
+        .signalSemaphoreCount = 0,
+        .pSignalSemaphores = nullptr,
+    };
+    if (auto submitted =
+            check(device.vkd.vkQueueSubmit(device.graphics_queue, 1, &submit_info, VK_NULL_HANDLE));
+        !submitted) {
+        return submitted;
+    }
+    if (auto idle = check(device.vkd.vkQueueWaitIdle(device.graphics_queue)); !idle) {
+        return idle;
+    }
+    device.vkd.vkFreeCommandBuffers(device.logical_device, command_pool, 1, &commands);
+    return {};
+}
+
+Result<BufferAllocation> upload_device_local(const DeviceContext& device,
+                                             VkCommandPool command_pool,
+                                             std::span<const std::byte> bytes,
+                                             VkBufferUsageFlags usage) {
+    const VkDeviceSize size = bytes.size();
+    const auto staging =
+        create_buffer(device, size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!staging) {
+        return staging;
+    }
+    if (auto written = write_host_memory(device, staging->memory, bytes); !written) {
+        return std::unexpected(written.error());
+    }
+
+    const auto final_buffer = create_buffer(device, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT | usage,
+                                            VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (!final_buffer) {
+        return final_buffer;
+    }
+    if (auto copied =
+            copy_buffer(device, command_pool, staging->buffer, final_buffer->buffer, size);
+        !copied) {
+        return std::unexpected(copied.error());
+    }
+    destroy_buffer(device, staging->buffer, staging->memory);
+    return final_buffer;
+}
+
+Result<void> write_host_memory(const DeviceContext& device, VkDeviceMemory memory,
+                               std::span<const std::byte> bytes) {
+    void* mapped = nullptr;
+    if (auto mapped_ok = check(
+            device.vkd.vkMapMemory(device.logical_device, memory, 0, bytes.size(), 0, &mapped));
+        !mapped_ok) {
+        return mapped_ok;
+    }
+    std::memcpy(mapped, bytes.data(), bytes.size());
+    device.vkd.vkUnmapMemory(device.logical_device, memory);
+    return {};
+}
+
+}  // namespace quillmere::vulkan

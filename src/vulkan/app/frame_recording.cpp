@@ -1,0 +1,70 @@
+#include "vulkan/app/frame_recording.hpp"
+
+#include <array>
+
+#include "vulkan/device_data/vk_result.hpp"
+
+namespace quillmere::vulkan {
+
+Result<void> record_frame(const DeviceContext& device, VkCommandBuffer command_buffer,
+                          const FrameDraw& draw) {
+    const DeviceCommands& vkd = device.vkd;
+    if (auto reset = check(vkd.vkResetCommandBuffer(command_buffer, 0)); !reset) {
+        return reset;
+    }
+    const VkCommandBufferBeginInfo begin_info{
+        .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
+        .pNext = nullptr,
+        .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT,
+        .pInheritanceInfo = nullptr,
+    };
+    if (auto begun = check(vkd.vkBeginCommandBuffer(command_buffer, &begin_info)); !begun) {
+        return begun;
+    }
+
+    // The resolve attachment is overwritten whole and takes no clear value.
+    std::array<VkClearValue, 2> clear_values{};
+    clear_values[0].color = {{0.0f, 0.0f, 0.0f, 1.0f}};
+    clear_values[1].depthStencil = {1.0f, 0};
+    const VkRenderPassBeginInfo pass_info{
+        .sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO,
+        .pNext = nullptr,
+        .renderPass = draw.render_pass,
+        .framebuffer = draw.framebuffer,
+        .renderArea = {.offset = {0, 0}, .extent = draw.extent},
+        .clearValueCount = static_cast<std::uint32_t>(clear_values.size()),
+        .pClearValues = clear_values.data(),
+    };
+    vkd.vkCmdBeginRenderPass(command_buffer, &pass_info, VK_SUBPASS_CONTENTS_INLINE);
+    vkd.vkCmdBindPipeline(command_buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, draw.pipeline);
+    const VkDeviceSize vertex_offset = 0;
+    vkd.vkCmdBindVertexBuffers(command_buffer, 0, 1, &draw.vertex_buffer, &vertex_offset);
+    vkd.vkCmdBindIndexBuffer(command_buffer, draw.index_buffer, 0, VK_INDEX_TYPE_UINT16);
+    vkd.vkCmdBindDescriptorSets(command_buffer, VK_PIPELINE_BIND_POINT_GRAPHICS,
+                                draw.pipeline_layout, 0, 1, &draw.descriptor_set, 0, nullptr);
+    // One draw for the whole field: the vertex program finds each instance's record by its index.
+    vkd.vkCmdDrawIndexed(command_buffer, draw.index_count, draw.instance_count, 0, 0, 0);
+    vkd.vkCmdEndRenderPass(command_buffer);
+    return check(vkd.vkEndCommandBuffer(command_buffer));
+}
+
+Result<void> submit_frame(const DeviceContext& device, VkCommandBuffer command_buffer,
+                          std::span<const VkSemaphore> wait_semaphores,
+                          std::span<const VkSemaphore> signal_semaphores, VkFence fence) {
+    // Only writing colour has to wait for the acquired image; the vertex work may start at once.
+    const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    const VkSubmitInfo submit_info{
+        .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
+        .pNext = nullptr,
+        .waitSemaphoreCount = wait_semaphores.empty() ? 0u : 1u,
+        .pWaitSemaphores = wait_semaphores.data(),
+        .pWaitDstStageMask = &wait_stage,
+        .commandBufferCount = 1,
+        .pCommandBuffers = &command_buffer,
+        .signalSemaphoreCount = static_cast<std::uint32_t>(signal_semaphores.size()),
+        .pSignalSemaphores = signal_semaphores.data(),
+    };
+    return check(device.vkd.vkQueueSubmit(device.graphics_queue, 1, &submit_info, fence));
+}
+
+}  // namespace quillmere::vulkan

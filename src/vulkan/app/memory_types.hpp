@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include <vulkan/vulkan.h>
+
+#include "common/error.hpp"
+#include "vulkan/device_data/device_context.hpp"
+
+namespace quillmere::vulkan {
+
+// The lowest memory type index whose bit is set in `type_bits` and whose property flags contain
+// every flag of `required`; extra flags and heap sizes do not matter. Fails with
+// "Failed to find suitable memory type." when no index qualifies.
+[[nodiscard]] Result<std::uint32_t> choose_memory_type(
+    const VkPhysicalDeviceMemoryProperties& properties, std::uint32_t type_bits,
+    VkMemoryPropertyFlags required);
+
+// choose_memory_type over the memory properties of the device context's physical device.
+[[nodiscard]] Result<std::uint32_t> find_memory_type(const DeviceContext& device,
+                                                     std::uint32_t type_bits,
+                                                     VkMemoryPropertyFlags required);
+
+}  // namespace quillmere::vulkan

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+#include "common/error.hpp"
+#include "platform/monotonic_clock.hpp"
+#include "vulkan/app/renderer.hpp"
+#include "vulkan/app/scene/scene_state.hpp"
+#include "vulkan/device_data/device_context.hpp"
+#include "vulkan/swapchain_data/swapchain_state.hpp"
+
+namespace quillmere::vulkan {
+
+// Made once by `create`, released only by `destroy`.
+struct LongLivedResources {
+    VkSampleCountFlagBits msaa_samples{};  // 0 until chosen
+    VkDescriptorSetLayout descriptor_set_layout = VK_NULL_HANDLE;
+    VkCommandPool command_pool = VK_NULL_HANDLE;  // per-image command buffers and mesh uploads
+    VkBuffer vertex_buffer = VK_NULL_HANDLE;
+    VkDeviceMemory vertex_buffer_memory = VK_NULL_HANDLE;
+    VkBuffer index_buffer = VK_NULL_HANDLE;
+    VkDeviceMemory index_buffer_memory = VK_NULL_HANDLE;
+    std::uint32_t index_count = 0;  // indices drawn per instance
+};
+
+// Made by `create` and again by every `recreate_swapchain_resources`, released by
+// `destroy_swapchain_resources`. Every list holds one entry per swapchain image, indexed by the
+// image index.
+struct SwapchainResources {
+    VkRenderPass render_pass = VK_NULL_HANDLE;
+    VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;  // viewport and scissor baked in
+    VkImage color_image = VK_NULL_HANDLE;  // multisampled, resolved into the swapchain image
+    VkDeviceMemory color_image_memory = VK_NULL_HANDLE;
+    VkImageView color_image_view = VK_NULL_HANDLE;
+    VkImage depth_image = VK_NULL_HANDLE;
+    VkDeviceMemory depth_image_memory = VK_NULL_HANDLE;
+    VkImageView depth_image_view = VK_NULL_HANDLE;
+    std::vector<VkFramebuffer> framebuffers;
+    std::vector<VkBuffer> uniform_buffers;
+    std::vector<VkDeviceMemory> uniform_buffers_memory;
+    std::vector<VkBuffer> storage_buffers;
+    std::vector<VkDeviceMemory> storage_buffers_memory;
+    VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> descriptor_sets;
+    std::vector<VkCommandBuffer> command_buffers;
+};
+
+// Every GPU object of the scene and the scene's own state, behind the five renderer operations.
+// A new renderer is empty; its scene clock starts 4.5 seconds before its construction, read from
+// `clock`, which is also the clock every frame reads and which must outlive the renderer.
+class SceneRenderer final : public Renderer {
+  public:
+    explicit SceneRenderer(const platform::Clock& clock = platform::system_clock());
+
+    Result<void> create(const DeviceContext& device, const SwapchainState& swapchain) override;
+    void destroy_swapchain_resources(const DeviceContext& device) override;
+    Result<void> recreate_swapchain_resources(const DeviceContext& device,
+                                              const SwapchainState& swapchain) override;
+    Result<void> render(const FrameContext& frame) override;
+    void destroy(const DeviceContext& device) override;
+
+    [[nodiscard]] const LongLivedResources& long_lived() const { return long_lived_; }
+    [[nodiscard]] const SwapchainResources& swapchain_resources() const { return swapchain_; }
+    [[nodiscard]] const SceneState& scene() const { return scene_; }
+
+  private:
+    // The steps of `create`; those marked per swapchain are repeated by a rebuild.
+    Result<void> make_render_pass(const DeviceContext& device, const SwapchainState& swapchain);
+    Result<void> make_descriptor_set_layout(const DeviceContext& device);
+    Result<void> make_pipeline(const DeviceContext& device, const SwapchainState& swapchain);
+    Result<void> make_command_pool(const DeviceContext& device);
+    Result<void> make_color_resources(const DeviceContext& device, const SwapchainState& swapchain);
+    Result<void> make_depth_resources(const DeviceContext& device, const SwapchainState& swapchain);
+    Result<void> make_framebuffers(const DeviceContext& device, const SwapchainState& swapchain);
+    Result<void> make_mesh(const DeviceContext& device);
+    Result<void> make_per_image_descriptors(const DeviceContext& device,
+                                            const SwapchainState& swapchain);
+    Result<void> make_command_buffers(const DeviceContext& device);
+
+    const platform::Clock& clock_;
+    LongLivedResources long_lived_;
+    SwapchainResources swapchain_;
+    SceneState scene_;
+};
+
+}  // namespace quillmere::vulkan
