@@ -22,7 +22,7 @@ EventHandler::EventHandler(GraphicsFactory create_graphics_, const platform::Clo
 
 void EventHandler::handle_event(const LoopEvent& event, LoopControl& loop) {
     if (std::holds_alternative<AboutToWait>(event)) {
-        about_to_wait();
+        about_to_wait(loop);
     } else if (const auto* resize = std::get_if<Resized>(&event)) {
         resized(resize->size);
     } else if (std::holds_alternative<RedrawRequested>(event)) {
@@ -32,8 +32,13 @@ void EventHandler::handle_event(const LoopEvent& event, LoopControl& loop) {
     }
 }
 
-void EventHandler::about_to_wait() {
+void EventHandler::about_to_wait(const LoopControl& loop) {
     if (!graphics) {
+        // A close request may come before the graphics exist; the loop then ends after this
+        // iteration, and nothing must be made on the GPU for it.
+        if (loop.exiting()) {
+            return;
+        }
         // No redraw is requested here: the loop looks once more by itself before sleeping, and
         // that about-to-wait asks for the first frame.
         Result<std::unique_ptr<Graphics>> created = create_graphics(*window);

@@ -34,7 +34,7 @@ class EventHandler final : public LoopHandler {
     void handle_event(const LoopEvent& event, LoopControl& loop) override;
 
   private:
-    void about_to_wait();
+    void about_to_wait(const LoopControl& loop);
     void resized(platform::PixelSize size);
     void redraw_requested(LoopControl& loop);
     void close_requested(LoopControl& loop);
