@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "scene_frame_setup.hpp"
+
+namespace quillmere::tools {
+
+// The command line of scene-frame.
+struct SceneFrameArguments {
+    FrameInputs frame;
+    std::optional<std::string> out_path;  // standard output when absent
+    bool summary = false;                 // a readable line instead of the bytes
+};
+
+[[nodiscard]] std::string_view scene_frame_usage();
+
+// Parses the arguments after the program name. Every value option is required once, except
+// --out; floats are read exactly (correctly rounded) and must be finite.
+[[nodiscard]] Result<SceneFrameArguments> parse_scene_frame_arguments(
+    std::span<const std::string_view> arguments);
+
+}  // namespace quillmere::tools
