@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "note_event.hpp"
+
+// The piece as a score: twelve four-bar sections (intro, builds, drops, a break, an ending), each
+// choosing its drum pattern, bass, harmony and melody; and the notes they spell out.
+namespace soundtrack {
+
+// Every note of the piece, section by section, in a fixed order.
+[[nodiscard]] std::vector<NoteEvent> arrange_piece();
+
+}  // namespace soundtrack
