@@ -1,0 +1,135 @@
+#include "main/graphics_state.hpp"
+
+#include <memory>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/log.hpp"
+#include "main/event_handler.hpp"
+#include "piece_fake_driver.hpp"
+#include "platform/dynamic_library.hpp"
+#include "vulkan/device_data/vulkan_entry.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+TEST(RunTime, EndsOnlyOnceMoreThanRunSecondsHavePassed) {
+    struct Case {
+        platform::Elapsed elapsed;
+        bool over;
+    };
+    const Case cases[] = {
+        {{0, 0}, false},
+        {{74, 999'999'999}, false},
+        {{75, 0}, false},
+        // 75 s and a few nanoseconds is still 75.0 as a 32-bit float.
+        {{75, 3'000}, false},
+        {{75, 8'000}, true},  // the next float above 75.0 is 75.0000076
+        {{76, 0}, true},
+        {{4'000'000, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.elapsed.seconds) + " s " +
+                     std::to_string(c.elapsed.nanoseconds) + " ns");
+        EXPECT_EQ(run_time_over(c.elapsed), c.over);
+    }
+}
+
+// What the handler needs besides the graphics; none of it is reached before the graphics exist.
+class QuietSink final : public AudioSink {
+  public:
+    void set_volume(float) override {}
+};
+
+class HeadlessWindow final : public platform::Window {
+  public:
+    void request_redraw() override {}
+    [[nodiscard]] platform::PixelSize inner_size() const override { return {640, 360}; }
+    [[nodiscard]] Result<platform::NativeWindowHandles> native_handles() const override {
+        return platform::XlibWindowHandles{};
+    }
+};
+
+class Loop final : public LoopControl {
+  public:
+    void request_exit() override { exiting_ = true; }
+    [[nodiscard]] bool exiting() const override { return exiting_; }
+
+  private:
+    bool exiting_ = false;
+};
+
+// A renderer that must never be asked for GPU work: creation fails before it is needed.
+class UnreachedRenderer final : public vulkan::Renderer {
+  public:
+    Result<void> create(const vulkan::DeviceContext&, const vulkan::SwapchainState&) override {
+        return fail("renderer reached");
+    }
+    void destroy_swapchain_resources(const vulkan::DeviceContext&) override {}
+    Result<void> recreate_swapchain_resources(const vulkan::DeviceContext&,
+                                              const vulkan::SwapchainState&) override {
+        return {};
+    }
+    Result<void> render(const vulkan::FrameContext&) override { return {}; }
+    void destroy(const vulkan::DeviceContext&) override {}
+};
+
+// The first about-to-wait of a handler whose graphics come from `open_vulkan_entry`: its creation
+// fails, and the handler's fatal path ends the process.
+[[noreturn]] void start_graphics(std::function<Result<vulkan::VulkanEntry>()> open_vulkan_entry) {
+    log::set_filter("info");
+    log::set_colored(false);
+    GraphicsSources sources{[] { return std::make_unique<UnreachedRenderer>(); },
+                            std::move(open_vulkan_entry), &platform::system_clock()};
+    EventHandler handler(graphics_state_factory(std::move(sources)), platform::system_clock(),
+                         platform::system_clock().now(), std::make_unique<QuietSink>(),
+                         std::make_unique<HeadlessWindow>());
+    Loop loop;
+    handler.handle_event(AboutToWait{}, loop);
+    std::_Exit(0);  // not reached when creation fails
+}
+
+std::string escaped(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+TEST(GraphicsStateDeathTest, CreationFailuresEndTheProcessWithTheFatalReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<Result<vulkan::VulkanEntry>()> open_vulkan_entry;
+        std::string stderr_pattern;
+    };
+    const Case cases[] = {
+        {"loader library missing",
+         // The program's loader, under a name that no system has, fails the way a missing
+         // loader does.
+         []() -> Result<vulkan::VulkanEntry> {
+             auto library = platform::DynamicLibrary::open("libvulkan-not-installed.so.1");
+             if (!library) {
+                 return fail(library.error());
+             }
+             return fail("the library should not have opened");
+         },
+         "^Fatal error: " + escaped("could not open the library libvulkan-not-installed.so.1") +
+             "\n\nCaused by:\n.*libvulkan-not-installed\\.so\\.1.*\n$"},
+        {"no physical device", [] { return vulkan::vulkan_entry_from(e2e::fake_driver({0})); },
+         "^Fatal error: " + escaped("Failed to find suitable physical device.") + "\n$"},
+        {"only an unsuitable device",
+         [] { return vulkan::vulkan_entry_from(e2e::fake_driver({1})); },
+         escaped("Skipping physical device (`Fake compute-only device`): Missing required queue "
+                 "families (Graphics or Present).") +
+             "\n(.*\n)*Fatal error: " + escaped("Failed to find suitable physical device.") +
+             "\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(start_graphics(c.open_vulkan_entry), ::testing::ExitedWithCode(EXIT_FATAL),
+                    c.stderr_pattern);
+    }
+}
+
+}  // namespace
+}  // namespace quillmere::shell
