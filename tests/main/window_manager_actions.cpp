@@ -1,0 +1,54 @@
+#include "window_manager_actions.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace quillmere::shell::test {
+
+namespace {
+
+Display* display_of(const platform::XlibWindowHandles& window) {
+    return static_cast<Display*>(window.display);
+}
+
+}  // namespace
+
+void set_window_hidden(const platform::XlibWindowHandles& window, bool hidden) {
+    Display* display = display_of(window);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom atoms[] = {XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False),
+                          XInternAtom(display, "_NET_WM_STATE_HIDDEN", False)};
+    XChangeProperty(display, window.window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms), hidden ? 2 : 1);
+    XFlush(display);
+}
+
+void send_window_delete_message(const platform::XlibWindowHandles& window) {
+    Display* display = display_of(window);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window.window;
+    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window.window, False, NoEventMask, &message);
+    XFlush(display);
+}
+
+std::string window_title(const platform::XlibWindowHandles& window) {
+    char* name = nullptr;
+    if (XFetchName(display_of(window), window.window, &name) == 0 || name == nullptr) {
+        return {};
+    }
+    std::string title(name);
+    XFree(name);
+    return title;
+}
+
+void sync_display(const platform::XlibWindowHandles& window) {
+    XSync(display_of(window), False);
+}
+
+}  // namespace quillmere::shell::test
