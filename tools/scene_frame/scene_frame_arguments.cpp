@@ -98,7 +98,9 @@ std::string_view scene_frame_usage() {
            "Evaluates one frame of the scene. Every clock reading of the frame is T seconds; the\n"
            "scene state before it is L, A, F. Writes the 180-byte uniform block, the updated\n"
            "animation time (f32), the record count (u32) and the records (80 bytes each), all\n"
-           "little-endian, to FILE or standard output; --summary prints a readable line instead.\n";
+           "little-endian, to FILE or standard output; --summary prints a readable line instead.\n"
+           "The clock is read at the earliest nanosecond whose conversion to f32 seconds is\n"
+           "exactly T; a T that no nanosecond converts to is refused.\n";
 }
 
 Result<SceneFrameArguments> parse_scene_frame_arguments(
