@@ -1,0 +1,139 @@
+// The scene renderer on lavapipe, driven the way the program drives it, with the validation layer
+// watching every call.
+#include "vulkan/app/scene_renderer.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "log_capture.hpp"
+#include "sdl_test_window.hpp"
+#include "validated_device.hpp"
+#include "vulkan/app/buffers.hpp"
+#include "vulkan/app/scene/scene_tunables.hpp"
+#include "vulkan/render_synchronizer/render_synchronizer.hpp"
+#include "vulkan/swapchain_data/swapchain_data.hpp"
+
+namespace quillmere::vulkan {
+namespace {
+
+constexpr int FRAMES_PER_SWAPCHAIN = 3;
+
+void expect_one_of_each_per_image(const SceneRenderer& renderer, std::size_t images) {
+    const SwapchainResources& s = renderer.swapchain_resources();
+    EXPECT_EQ(s.framebuffers.size(), images);
+    EXPECT_EQ(s.command_buffers.size(), images);
+    EXPECT_EQ(s.uniform_buffers.size(), images);
+    EXPECT_EQ(s.uniform_buffers_memory.size(), images);
+    EXPECT_EQ(s.storage_buffers.size(), images);
+    EXPECT_EQ(s.storage_buffers_memory.size(), images);
+    EXPECT_EQ(s.descriptor_sets.size(), images);
+}
+
+void report(const char* run, const test::MessageCounts& counts) {
+    std::printf("[ VALIDATION ] %s: %d errors, %d warnings\n", run, counts.errors, counts.warnings);
+}
+
+class SceneRendererOnLavapipe : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!window.is_open()) {
+            GTEST_FAIL() << "no test window: " << SDL_GetError();
+        }
+    }
+    quillmere::test::SdlTestWindow window{640, 480};
+};
+
+TEST_F(SceneRendererOnLavapipe, FramesAndARebuildToANewExtentRaiseNoValidationMessage) {
+    quillmere::test::LogCapture capture("warn");
+    auto device = test::create_validated_device(window);
+    ASSERT_TRUE(device) << device.error().message();
+    auto swapchain = create_swapchain_state(window, *device);
+    ASSERT_TRUE(swapchain) << swapchain.error().message();
+    auto synchronizer = RenderSynchronizer::create(*device, swapchain->image_count());
+    ASSERT_TRUE(synchronizer) << synchronizer.error().message();
+
+    SceneRenderer renderer;
+    ASSERT_TRUE(renderer.create(*device, *swapchain));
+    expect_one_of_each_per_image(renderer, swapchain->image_count());
+    const LongLivedResources made_by_create = renderer.long_lived();
+    EXPECT_EQ(made_by_create.index_count, 36u);
+    EXPECT_FALSE(renderer.scene().glyph_text.glyphs.empty());
+
+    bool resized = false;
+    const auto draw_frames = [&] {
+        for (int frame = 0; frame < FRAMES_PER_SWAPCHAIN; ++frame) {
+            const auto drawn =
+                synchronizer->draw_frame({*device, *swapchain, renderer, resized, window});
+            ASSERT_TRUE(drawn) << drawn.error().message();
+            // The count of the frame just drawn sets the next frame's animation speed.
+            EXPECT_EQ(renderer.scene().fill_ratio,
+                      static_cast<float>(renderer.scene().instances.size()) / FILL_RATIO_CELLS);
+        }
+    };
+    draw_frames();
+
+    // The rebuild of draw_frame, to a larger extent: attachments, framebuffers or a render area
+    // left at the old size would be too small for the new images, which the layer reports.
+    ASSERT_EQ(device->vkd.vkDeviceWaitIdle(device->logical_device), VK_SUCCESS);
+    renderer.destroy_swapchain_resources(*device);
+    destroy_swapchain_state(*swapchain, *device);
+    ASSERT_TRUE(test::resize_x_window(window, 800, 600));
+    swapchain = create_swapchain_state(window, *device);
+    ASSERT_TRUE(swapchain) << swapchain.error().message();
+    ASSERT_EQ(swapchain->extent.width, 800u);
+    ASSERT_EQ(swapchain->extent.height, 600u);
+    ASSERT_TRUE(renderer.recreate_swapchain_resources(*device, *swapchain));
+
+    expect_one_of_each_per_image(renderer, swapchain->image_count());
+    const LongLivedResources& kept = renderer.long_lived();
+    EXPECT_EQ(kept.msaa_samples, made_by_create.msaa_samples);
+    EXPECT_EQ(kept.descriptor_set_layout, made_by_create.descriptor_set_layout);
+    EXPECT_EQ(kept.command_pool, made_by_create.command_pool);
+    EXPECT_EQ(kept.vertex_buffer, made_by_create.vertex_buffer);
+    EXPECT_EQ(kept.index_buffer, made_by_create.index_buffer);
+    EXPECT_EQ(kept.index_count, made_by_create.index_count);
+    draw_frames();
+
+    // The close sequence.
+    ASSERT_EQ(device->vkd.vkDeviceWaitIdle(device->logical_device), VK_SUCCESS);
+    destroy_swapchain_state(*swapchain, *device);
+    renderer.destroy(*device);
+    synchronizer->destroy(*device);
+    test::destroy_device_context(*device);
+
+    const std::string log = capture.finish();
+    const test::MessageCounts counts = test::count_messages(log);
+    report("frames and rebuild", counts);
+    EXPECT_EQ(counts.errors, 0) << log;
+    EXPECT_EQ(counts.warnings, 0) << log;
+}
+
+// The zero above means something only if an object left alive is reported.
+TEST_F(SceneRendererOnLavapipe, AnObjectLeftAliveAtDeviceDestructionIsReported) {
+    quillmere::test::LogCapture capture("warn");
+    auto device = test::create_validated_device(window);
+    ASSERT_TRUE(device) << device.error().message();
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // The driver's host memory for the buffer stays allocated too; that leak is the point.
+        __lsan::ScopedDisabler deliberate_leak;
+#endif
+        const auto leaked = create_buffer(*device, 180, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                          VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        ASSERT_TRUE(leaked);
+    }
+    test::destroy_device_context(*device);
+
+    const test::MessageCounts counts = test::count_messages(capture.finish());
+    report("deliberate leak", counts);
+    EXPECT_GE(counts.errors, 1);
+}
+
+}  // namespace
+}  // namespace quillmere::vulkan
