@@ -12,9 +12,9 @@
 #include <glm/mat4x4.hpp>
 
 #include "log_capture.hpp"
+#include "offscreen_swapchain.hpp"
 #include "sdl_test_window.hpp"
 #include "validated_device.hpp"
-#include "vulkan/app/attachments.hpp"
 #include "vulkan/app/buffers.hpp"
 #include "vulkan/app/command_buffers.hpp"
 #include "vulkan/app/descriptors.hpp"
@@ -27,7 +27,6 @@ namespace quillmere::vulkan {
 namespace {
 
 constexpr std::uint32_t SIZE = 16;
-constexpr VkFormat TARGET_FORMAT = VK_FORMAT_B8G8R8A8_SRGB;  // what the swapchain prefers
 constexpr VkDeviceSize TARGET_BYTES = SIZE * SIZE * 4;
 
 // The colour each params row gives the red face (0.784, 0.098, 0.133) under an ambient light,
@@ -112,19 +111,9 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
     ASSERT_TRUE(device) << device.error().message();
     const DeviceContext& d = *device;
 
-    // The offscreen image in place of the swapchain's one image.
-    const auto target =
-        create_image(d, SIZE, SIZE, VK_SAMPLE_COUNT_1_BIT, TARGET_FORMAT,
-                     VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+    const auto target = test::create_offscreen_swapchain(d, {SIZE, SIZE}, 1);
     ASSERT_TRUE(target) << target.error().message();
-    const auto target_view =
-        create_image_view(d, target->image, TARGET_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT);
-    ASSERT_TRUE(target_view) << target_view.error().message();
-    SwapchainState stand_in;
-    stand_in.format = TARGET_FORMAT;
-    stand_in.extent = {SIZE, SIZE};
-    stand_in.images = {target->image};
-    stand_in.image_views = {*target_view};
+    const SwapchainState& stand_in = target->state;
 
     SceneRenderer renderer;
     const auto created = renderer.create(d, stand_in);
@@ -162,7 +151,8 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
         };
         ASSERT_TRUE(record_frame(d, per_image.command_buffers[0], draw));
         ASSERT_TRUE(submit_frame(d, per_image.command_buffers[0], {}, {}, VK_NULL_HANDLE));
-        ASSERT_TRUE(record_readback(d, (*readback_commands)[0], target->image, readback->buffer));
+        ASSERT_TRUE(
+            record_readback(d, (*readback_commands)[0], stand_in.images[0], readback->buffer));
         ASSERT_TRUE(submit_frame(d, (*readback_commands)[0], {}, {}, VK_NULL_HANDLE));
         ASSERT_EQ(d.vkd.vkQueueWaitIdle(d.graphics_queue), VK_SUCCESS);
 
@@ -186,9 +176,7 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
     free_command_buffers(d, kept.command_pool, *readback_commands);
     destroy_buffer(d, readback->buffer, readback->memory);
     renderer.destroy(d);
-    d.vkd.vkDestroyImageView(d.logical_device, *target_view, nullptr);
-    d.vkd.vkDestroyImage(d.logical_device, target->image, nullptr);
-    d.vkd.vkFreeMemory(d.logical_device, target->memory, nullptr);
+    test::destroy_offscreen_swapchain(d, *target);
     test::destroy_device_context(*device);
 
     const std::string log = capture.finish();

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #endif
 
 #include "log_capture.hpp"
+#include "offscreen_swapchain.hpp"
 #include "sdl_test_window.hpp"
 #include "validated_device.hpp"
 #include "vulkan/app/buffers.hpp"
@@ -110,6 +113,52 @@ TEST_F(SceneRendererOnLavapipe, FramesAndARebuildToANewExtentRaiseNoValidationMe
     const std::string log = capture.finish();
     const test::MessageCounts counts = test::count_messages(log);
     report("frames and rebuild", counts);
+    EXPECT_EQ(counts.errors, 0) << log;
+    EXPECT_EQ(counts.warnings, 0) << log;
+}
+
+// A rebuild may bring a different number of images; every per-image list follows it, and a frame
+// can be drawn into each of the new images.
+TEST_F(SceneRendererOnLavapipe, PerImageListsFollowAChangedImageCount) {
+    quillmere::test::LogCapture capture("warn");
+    auto device = test::create_validated_device(window);
+    ASSERT_TRUE(device) << device.error().message();
+    const DeviceContext& d = *device;
+
+    SceneRenderer renderer;
+    const std::size_t image_counts[] = {2, 3, 1};
+    std::vector<test::OffscreenSwapchain> swapchains;
+    for (const std::size_t count : image_counts) {
+        SCOPED_TRACE(testing::Message() << count << " images");
+        auto made = test::create_offscreen_swapchain(d, {64, 48}, count);
+        ASSERT_TRUE(made) << made.error().message();
+        swapchains.push_back(std::move(*made));
+        const SwapchainState& swapchain = swapchains.back().state;
+        const auto built = swapchains.size() == 1
+                               ? renderer.create(d, swapchain)
+                               : renderer.recreate_swapchain_resources(d, swapchain);
+        ASSERT_TRUE(built) << built.error().message();
+        expect_one_of_each_per_image(renderer, count);
+
+        for (std::size_t image = 0; image < count; ++image) {
+            const FrameContext frame{d, swapchain, {}, {}, image, VK_NULL_HANDLE};
+            const auto rendered = renderer.render(frame);
+            ASSERT_TRUE(rendered) << rendered.error().message();
+            ASSERT_EQ(d.vkd.vkQueueWaitIdle(d.graphics_queue), VK_SUCCESS);
+        }
+        renderer.destroy_swapchain_resources(d);
+    }
+    // destroy() repeats the swapchain teardown; give it a last set of resources to release.
+    ASSERT_TRUE(renderer.recreate_swapchain_resources(d, swapchains.front().state));
+    renderer.destroy(d);
+    for (const test::OffscreenSwapchain& swapchain : swapchains) {
+        test::destroy_offscreen_swapchain(d, swapchain);
+    }
+    test::destroy_device_context(*device);
+
+    const std::string log = capture.finish();
+    const test::MessageCounts counts = test::count_messages(log);
+    report("changing image counts", counts);
     EXPECT_EQ(counts.errors, 0) << log;
     EXPECT_EQ(counts.warnings, 0) << log;
 }
