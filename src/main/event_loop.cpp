@@ -103,16 +103,21 @@ Result<void> EventLoop::deliver_pending_events(bool may_sleep, LoopHandler& hand
         if (SDL_WaitEvent(&event) == 0) {
             return fail(sdl_error("failed to wait for window events"));
         }
-        if (std::optional<LoopEvent> translated = translate(event, *redraw_requests_)) {
-            handler.handle_event(*translated, *this);
-        }
+        deliver(event, handler);
     }
     while (SDL_PollEvent(&event) != 0) {
-        if (std::optional<LoopEvent> translated = translate(event, *redraw_requests_)) {
-            handler.handle_event(*translated, *this);
-        }
+        deliver(event, handler);
     }
     return {};
+}
+
+void EventLoop::deliver(const SDL_Event& event, LoopHandler& handler) {
+    if (sdl_event_observer_) {
+        sdl_event_observer_(event);
+    }
+    if (std::optional<LoopEvent> translated = translate(event, *redraw_requests_)) {
+        handler.handle_event(*translated, *this);
+    }
 }
 
 }  // namespace quillmere::shell

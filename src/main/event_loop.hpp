@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "common/error.hpp"
@@ -7,7 +8,12 @@
 #include "main/loop_event.hpp"
 #include "main/redraw_requests.hpp"
 
+union SDL_Event;
+
 namespace quillmere::shell {
+
+// Sees every SDL event before the loop translates it.
+using SdlEventObserver = std::function<void(const SDL_Event&)>;
 
 // The program's event loop on SDL's video and events subsystems. Each iteration takes the pending
 // window-system events (sleeping until one arrives when nothing else is due), delivers the ones
@@ -27,6 +33,12 @@ class EventLoop final : public LoopControl {
     void request_exit() override { exit_requested_ = true; }
     [[nodiscard]] bool exiting() const override { return exit_requested_; }
 
+    // For the parts of the program that listen to SDL themselves (the audio output watches for
+    // the removal of its device); replaces any earlier observer.
+    void observe_sdl_events(SdlEventObserver observer) {
+        sdl_event_observer_ = std::move(observer);
+    }
+
     // Shared with the windows of this loop, which may outlive it.
     [[nodiscard]] const std::shared_ptr<RedrawRequests>& redraw_requests() const {
         return redraw_requests_;
@@ -37,8 +49,10 @@ class EventLoop final : public LoopControl {
 
     // Delivers the pending events, first waiting for one if `may_sleep`.
     [[nodiscard]] Result<void> deliver_pending_events(bool may_sleep, LoopHandler& handler);
+    void deliver(const SDL_Event& event, LoopHandler& handler);
 
     std::shared_ptr<RedrawRequests> redraw_requests_ = std::make_shared<RedrawRequests>();
+    SdlEventObserver sdl_event_observer_;
     bool exit_requested_ = false;
 };
 

@@ -1,1 +1,67 @@
-int main() { return 0; }
+#include <memory>
+#include <utility>
+
+#include "common/error.hpp"
+#include "common/log.hpp"
+#include "main/event_handler.hpp"
+#include "main/event_loop.hpp"
+#include "main/graphics_state.hpp"
+#include "main/process_environment.hpp"
+#include "main/sdl_window.hpp"
+#include "main/soundtrack_playback.hpp"
+#include "platform/monotonic_clock.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+constexpr const char* LOG_TARGET = "quillmere";
+
+// Start-up, the run of the event loop, and the release of what start-up made. Whatever fails,
+// the objects made so far are released, in the reverse order of creation, before this returns.
+Result<void> run_piece() {
+    // The filter is always "info", whatever the user had set.
+    set_environment_variable(log::FILTER_VARIABLE, "info");
+    log::init_from_environment();
+    log::info(LOG_TARGET, "Tolmar #1");
+
+    Result<std::unique_ptr<EventLoop>> loop = EventLoop::create();
+    if (!loop) {
+        return fail(std::move(loop.error()));
+    }
+    Result<std::unique_ptr<SdlWindow>> window = SdlWindow::create(**loop);
+    if (!window) {
+        return fail(std::move(window.error()));
+    }
+    (*window)->request_redraw();
+
+    Result<SoundtrackPlayback> playback = start_soundtrack();
+    if (!playback) {
+        return fail(std::move(playback.error()));
+    }
+    (*loop)->observe_sdl_events([&output = *playback->output](const SDL_Event& event) {
+        output.handle_device_event(event);
+    });
+
+    const platform::Clock& clock = platform::system_clock();
+    const platform::Instant fade_start = clock.now();
+    Result<void> ran = [&] {
+        EventHandler handler(graphics_state_factory(program_graphics_sources()), clock, fade_start,
+                             std::move(playback->sink), std::move(*window));
+        return (*loop)->run(handler);
+    }();  // the handler is released here, with the window and the sink
+
+    (*loop)->observe_sdl_events({});
+    playback->output.reset();  // stops the audio thread and waits for it
+    return ran;
+}
+
+}  // namespace
+}  // namespace quillmere::shell
+
+int main() {
+    if (quillmere::Result<void> ran = quillmere::shell::run_piece(); !ran) {
+        quillmere::write_startup_report(ran.error());
+        return quillmere::EXIT_STARTUP_FAILURE;
+    }
+    return 0;
+}
