@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "process_runner.hpp"
+
+// The real program on an X server of its own, with SDL's disk audio driver standing in for a sound
+// card (it writes the mixed output to a file) and lavapipe for the GPU.
+namespace quillmere::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds START_LIMIT{60'000};
+constexpr milliseconds END_LIMIT{60'000};
+
+struct LogRecord {
+    std::string level;
+    std::string target;
+    std::string message;
+};
+
+// The log records in standard error: " LEVEL target > message" lines (plain, as standard error
+// is a pipe here).
+std::vector<LogRecord> log_records(std::string_view error_output) {
+    static constexpr std::string_view LEVELS[] = {"ERROR", "WARN ", "INFO ", "DEBUG", "TRACE"};
+    std::vector<LogRecord> records;
+    std::size_t start = 0;
+    while (start < error_output.size()) {
+        std::size_t end = error_output.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = error_output.size();
+        }
+        const std::string_view line = error_output.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 8 || line[0] != ' ' || line[6] != ' ') {
+            continue;
+        }
+        const std::string_view level = line.substr(1, 5);
+        const std::size_t arrow = line.find(" > ", 7);
+        if (std::ranges::find(LEVELS, level) == std::end(LEVELS) || arrow == std::string::npos) {
+            continue;
+        }
+        std::string_view target = line.substr(7, arrow - 7);
+        target = target.substr(0, target.find(' '));
+        records.push_back(
+            {std::string(level), std::string(target), std::string(line.substr(arrow + 3))});
+    }
+    return records;
+}
+
+bool has_error_report(std::string_view error_output) {
+    return error_output.starts_with("Error: ") ||
+           error_output.find("\nError: ") != std::string::npos;
+}
+
+class ProgramRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Result<VirtualDisplay> started = start_virtual_display("640x360x24");
+        ASSERT_TRUE(started) << started.error().message();
+        display = std::make_unique<VirtualDisplay>(std::move(*started));
+        scratch = std::filesystem::temp_directory_path() /
+                  ("quillmere-shell-" + std::to_string(getpid()));
+        std::filesystem::create_directories(scratch);
+    }
+    void TearDown() override { std::filesystem::remove_all(scratch); }
+
+    // The program with the given environment on top of a display and a disk sound device.
+    Result<ChildProcess> start(std::vector<EnvironmentChange> environment) const {
+        std::vector<EnvironmentChange> full = {
+            {"DISPLAY", display->name},
+            {"SDL_AUDIODRIVER", "disk"},
+            {"SDL_DISKAUDIOFILE", (scratch / "audio.raw").string()},
+        };
+        full.insert(full.end(), environment.begin(), environment.end());
+        return ChildProcess::spawn({QUILLMERE_BINARY}, full);
+    }
+
+    std::unique_ptr<VirtualDisplay> display;
+    std::filesystem::path scratch;
+};
+
+TEST_F(ProgramRun, StartsWithItsFourRecordsAndEndsCleanlyOnTerminationSignals) {
+    struct SignalCase {
+        const char* filter;  // what the caller set the log filter to
+        std::vector<int> signals;
+        // Signalled once this is on standard error: the end of start-up, or the graphics
+        // context being made on the first about-to-wait (then the close tears it down).
+        const char* signal_after;
+    };
+    const SignalCase cases[] = {
+        {"debug", {SIGTERM}, "quillmere > decoder created"},
+        {"off", {SIGINT}, "Selected physical device"},
+        {"trace", {SIGTERM, SIGTERM}, "Selected physical device"},
+    };
+    for (const SignalCase& test : cases) {
+        SCOPED_TRACE(test.filter);
+        Result<ChildProcess> program = start({{"QUILLMERE_LOG", test.filter}});
+        ASSERT_TRUE(program) << program.error().message();
+        ASSERT_TRUE(program->wait_for_text(OutputStream::error, test.signal_after, START_LIMIT))
+            << program->text(OutputStream::error);
+        for (int signal : test.signals) {
+            program->send_signal(signal);
+        }
+        const std::optional<ProcessEnd> end = program->wait(END_LIMIT);
+        const std::string& error_output = program->text(OutputStream::error);
+        ASSERT_TRUE(end) << "still running after the signal\n" << error_output;
+        EXPECT_EQ(end->exit_status, 0) << describe(*end) << "\n" << error_output;
+        EXPECT_FALSE(has_error_report(error_output)) << error_output;
+
+        const std::vector<LogRecord> records = log_records(error_output);
+        const char* const expected[] = {"Tolmar #1", "stream handle opened", "buffer created",
+                                        "decoder created"};
+        ASSERT_GE(records.size(), std::size(expected)) << error_output;
+        for (std::size_t index = 0; index < std::size(expected); ++index) {
+            EXPECT_EQ(records[index].level, "INFO ");
+            EXPECT_EQ(records[index].target, "quillmere");
+            EXPECT_EQ(records[index].message, expected[index]);
+        }
+        for (const LogRecord& record : records) {
+            EXPECT_TRUE(record.level != "DEBUG" && record.level != "TRACE")
+                << record.target << " > " << record.message;
+        }
+    }
+}
+
+TEST_F(ProgramRun, WithoutASoundDeviceStartUpFailsBeforeAnyGraphics) {
+    struct NoDeviceCase {
+        const char* name;
+        std::vector<EnvironmentChange> environment;
+    };
+    const NoDeviceCase cases[] = {
+        {"no audio driver of that name", {{"SDL_AUDIODRIVER", "none-such"}}},
+        {"a device that cannot be opened",
+         {{"SDL_DISKAUDIOFILE", "/nonexistent-directory/audio.raw"}}},
+    };
+    for (const NoDeviceCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Result<ChildProcess> program = start(test.environment);
+        ASSERT_TRUE(program) << program.error().message();
+        const std::optional<ProcessEnd> end = program->wait(END_LIMIT);
+        const std::string& error_output = program->text(OutputStream::error);
+        ASSERT_TRUE(end) << error_output;
+        EXPECT_EQ(end->exit_status, 1) << describe(*end) << "\n" << error_output;
+        EXPECT_TRUE(has_error_report(error_output)) << error_output;
+
+        const std::vector<LogRecord> records = log_records(error_output);
+        ASSERT_EQ(records.size(), 1u) << error_output;  // nothing of the graphics context
+        EXPECT_EQ(records[0].message, "Tolmar #1");
+    }
+}
+
+}  // namespace
+}  // namespace quillmere::test
