@@ -101,6 +101,10 @@ const SquareSet SQUARE_SETS[] = {
     {"overlapping sizes", {{0.0f, 0.0f, 0.0f, 0.0f, 2.0f}, {0.5f, 0.5f, 0.1f, 0.1f, 0.01f}}},
     {"huge", {{0.0f, 0.0f, 1.0f, 1.0f, 1.0e30f}}},
     {"far from the origin", {{3.0e4f, -2.0e4f, 0.06f, -0.12f, 0.03f}}},
+    // The centre's tiny offset vanishes in the rounding, which takes in a point the exact
+    // border leaves out: the index must widen its bounds by more than that.
+    {"a border that rounds onto the point", {{1.0f, 0.0f, 1.0e-8f, 0.0f, 0.5f}}},
+    {"the same across", {{0.0f, 1.0f, 0.0f, 1.0e-8f, 0.5f}}},
     {"a NaN half beside a square",
      {{0.0f, 0.0f, 0.0f, 0.0f, NAN_VALUE}, {1.0f, 0.0f, 0.0f, 0.0f, 0.25f}}},
     {"an infinite half", {{0.0f, 0.0f, 0.0f, 0.0f, INFINITE}}},

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -14,6 +12,9 @@ namespace quillmere::vulkan {
 // A fixed set of threads kept for the life of the pool, which run batches of numbered tasks.
 // The calling thread takes part, so a pool of one thread runs everything on the caller. Running
 // a batch allocates nothing.
+//
+// Between batches a worker spins for a short while before it sleeps, so that batches that follow
+// each other closely (the two of a frame) do not each pay for waking every thread.
 class WorkerPool {
   public:
     // thread_count counts the caller; 0 means one thread per core.
@@ -48,22 +49,25 @@ class WorkerPool {
 
     void run_erased(std::size_t task_count, Call task_call, void* task);
     void work(unsigned worker);
-    void take_tasks(unsigned worker);
+    // Claims and runs tasks of `batch` until none is left or another batch has begun.
+    void take_tasks(std::uint32_t batch, unsigned worker);
 
     std::vector<std::thread> threads_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable finished_;
-    std::uint64_t batch_ = 0;  // counts batches; a change wakes the workers
-    unsigned busy_ = 0;        // workers still inside the current batch
-    bool stopping_ = false;
+    // The current batch's task. A worker reads these and then claims a task of the batch it
+    // read them for; the caller rewrites them only once every task of that batch is done, so a
+    // successful claim proves what the worker read belongs to it.
+    std::atomic<Call> call_{nullptr};
+    std::atomic<void*> task_{nullptr};
+    std::atomic<std::uint32_t> task_count_{0};
 
-    // The current batch; written before the workers are woken and read-only while it runs.
-    Call call_ = nullptr;
-    void* task_ = nullptr;
-    std::size_t task_count_ = 0;
-    std::atomic<std::size_t> next_task_{0};
+    // High half: the batch number; low half: the next unclaimed task. One word, so a worker that
+    // wakes late can never claim a task of a batch it has not read.
+    alignas(64) std::atomic<std::uint64_t> claim_{0};
+    alignas(64) std::atomic<std::uint32_t> done_{0};  // tasks of the batch finished
+    alignas(64) std::atomic<std::uint32_t> wake_{
+        0};  // moves on with every batch; workers sleep on it
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace quillmere::vulkan
