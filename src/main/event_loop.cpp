@@ -76,6 +76,10 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create() {
 
 EventLoop::~EventLoop() {
     SDL_QuitSubSystem(LOOP_SUBSYSTEMS);
+    // The last user of SDL also lets go of what SDL holds for itself (its D-Bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+        SDL_Quit();
+    }
 }
 
 Result<void> EventLoop::run(LoopHandler& handler) {

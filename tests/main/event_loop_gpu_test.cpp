@@ -16,6 +16,12 @@
 #include "main/sdl_window.hpp"
 #include "window_manager_actions.hpp"
 
+// D-Bus, which SDL's video subsystem connects through, keeps global state for the life of the
+// process by design: only dbus_shutdown() frees it, and SDL leaves that to applications.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 // The loop and the window against the X display of the test run. Without a window manager there,
 // the tests do to the window what one would: mark it hidden for a minimise, send it the delete
 // message for a click on its close button.
