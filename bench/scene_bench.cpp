@@ -43,5 +43,3 @@ BENCHMARK_CAPTURE(update_scene_frame, sparse, SPARSE_FRAME)->Unit(benchmark::kMi
 
 }  // namespace
 }  // namespace quillmere::bench
-
-BENCHMARK_MAIN();

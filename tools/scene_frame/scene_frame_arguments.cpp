@@ -28,6 +28,16 @@ Result<std::uint32_t> parse_extent(std::string_view text) {
     return value;
 }
 
+Result<void> set_count(unsigned& field, std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value == 0) {
+        return fail("not a positive whole number: \"" + std::string(text) + "\"");
+    }
+    field = value;
+    return {};
+}
+
 Result<void> set_float(float& field, std::string_view text) {
     const Result<float> value = parse_float(text);
     if (!value) {
@@ -80,6 +90,10 @@ constexpr std::array VALUE_OPTIONS{
     ValueOption{
         "--height", true,
         [](SceneFrameArguments& a, std::string_view v) { return set_extent(a.frame.height, v); }},
+    ValueOption{"--repeat", false,
+                [](SceneFrameArguments& a, std::string_view v) { return set_count(a.repeat, v); }},
+    ValueOption{"--threads", false,
+                [](SceneFrameArguments& a, std::string_view v) { return set_count(a.threads, v); }},
     ValueOption{"--out", false,
                 [](SceneFrameArguments& a, std::string_view v) -> Result<void> {
                     if (v.empty()) {
@@ -95,12 +109,16 @@ constexpr std::array VALUE_OPTIONS{
 std::string_view scene_frame_usage() {
     return "usage: scene-frame --clock T --last-elapsed L --animation-time A --fill-ratio F\n"
            "                   --width W --height H [--out FILE] [--summary]\n"
+           "                   [--repeat N] [--threads N]\n"
            "Evaluates one frame of the scene. Every clock reading of the frame is T seconds; the\n"
            "scene state before it is L, A, F. Writes the 180-byte uniform block, the updated\n"
            "animation time (f32), the record count (u32) and the records (80 bytes each), all\n"
            "little-endian, to FILE or standard output; --summary prints a readable line instead.\n"
            "The clock is read at the earliest nanosecond whose conversion to f32 seconds is\n"
-           "exactly T; a T that no nanosecond converts to is refused.\n";
+           "exactly T; a T that no nanosecond converts to is refused.\n"
+           "--repeat evaluates the frame N times, from the same state each time, and writes it\n"
+           "once, so that the update can be timed from outside; --threads sets how many threads\n"
+           "the update runs on (default: one per core).\n";
 }
 
 Result<SceneFrameArguments> parse_scene_frame_arguments(

@@ -15,6 +15,8 @@ struct SceneFrameArguments {
     FrameInputs frame;
     std::optional<std::string> out_path;  // standard output when absent
     bool summary = false;                 // a readable line instead of the bytes
+    unsigned repeat = 1;                  // updates of the same frame, the state reset before each
+    unsigned threads = 0;                 // threads of the update; 0: one per core
 };
 
 [[nodiscard]] std::string_view scene_frame_usage();

@@ -13,6 +13,7 @@
 #include "scene_frame_arguments.hpp"
 #include "scene_frame_output.hpp"
 #include "scene_frame_setup.hpp"
+#include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/update_scene.hpp"
 
 namespace {
@@ -46,8 +47,16 @@ int main(int argc, char** argv) {
     }
 
     vulkan::SceneState& scene = prepared->scene;
-    const vulkan::UniformBufferObject ubo =
-        vulkan::update_scene(scene, parsed->frame.width, parsed->frame.height, prepared->clock);
+    const tools::FrameInputs& inputs = parsed->frame;
+    vulkan::ParallelSceneUpdate update(parsed->threads);
+    vulkan::UniformBufferObject ubo{};
+    for (unsigned run = 0; run < parsed->repeat; ++run) {
+        // Only the clocks move; the records and the text anchor are rewritten by every update.
+        scene.last_elapsed = inputs.last_elapsed;
+        scene.animation_time = inputs.animation_time;
+        scene.fill_ratio = inputs.fill_ratio;
+        ubo = update.update(scene, inputs.width, inputs.height, prepared->clock);
+    }
 
     std::vector<unsigned char> bytes;
     std::string line;
