@@ -1,0 +1,278 @@
+// Runs of the real program on a small virtual display, on lavapipe, with the soundtrack going to
+// SDL's disk driver and the Khronos validation layer forced on from outside.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "piece_display.hpp"
+#include "process_runner.hpp"
+
+namespace quillmere::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t SCREEN_WIDTH = 640;
+constexpr std::uint32_t SCREEN_HEIGHT = 360;
+constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+constexpr const char* WINDOW_TITLE = "Tolmar #1";
+
+// Every message the layer has, on standard output: the program makes no messenger.
+constexpr const char* LAYER_SETTINGS =
+    "khronos_validation.report_flags = error,warn,perf\n"
+    "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+    "khronos_validation.log_filename = stdout\n";
+
+// The layer's messages, one line each: "<VUID>(ERROR / SPEC): msgNum: N - Validation Error: [ ...",
+// and likewise for warnings, performance warnings and information.
+std::vector<std::string> validation_messages(const std::string& output) {
+    static const std::regex MESSAGE("Validation (Error|Warning|Performance Warning|Information):");
+    std::vector<std::string> messages;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, MESSAGE)) {
+            messages.push_back(line);
+        }
+    }
+    return messages;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The field: lit cells above the horizon, and below it a fainter reflection that leans to blue.
+::testing::AssertionResult shows_field(const Picture& picture, std::uint32_t width,
+                                       std::uint32_t height) {
+    const std::uint32_t margin = height / 18;
+    const RegionStats upper = region_stats(picture, 0, 0, width, height / 2 - margin);
+    const RegionStats lower = region_stats(picture, 0, height / 2 + margin, width, height);
+    const bool ok = upper.lit_fraction > 0.01 && lower.lit_fraction > 0.005 &&
+                    lower.brightness() < upper.brightness() && lower.blue > lower.red &&
+                    lower.blue_share() > upper.blue_share();
+    auto result = ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    return result << "upper: lit " << upper.lit_fraction << ", rgb " << upper.red << " "
+                  << upper.green << " " << upper.blue << "; lower: lit " << lower.lit_fraction
+                  << ", rgb " << lower.red << " " << lower.green << " " << lower.blue;
+}
+
+class PieceRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("quillmere-e2e-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "vk_layer_settings.txt") << LAYER_SETTINGS;
+        auto started = test::start_virtual_display(std::to_string(SCREEN_WIDTH) + "x" +
+                                                   std::to_string(SCREEN_HEIGHT) + "x24");
+        ASSERT_TRUE(started.has_value()) << started.error().message();
+        display.emplace(std::move(*started));
+        environment = {
+            {"DISPLAY", display->name},
+            {"VK_DRIVER_FILES", LAVAPIPE},
+            {"VK_ICD_FILENAMES", std::nullopt},
+            {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"},
+            {"VK_LAYER_SETTINGS_PATH", (folder / "vk_layer_settings.txt").string()},
+            {"VK_LOADER_DEBUG", "layer"},  // proves on standard error that the layer was loaded
+            {"SDL_AUDIODRIVER", "disk"},
+            {"SDL_DISKAUDIOFILE", (folder / "soundtrack.raw").string()},
+        };
+    }
+
+    void TearDown() override {
+        piece.reset();
+        display.reset();
+        if (!HasFailure()) {
+            std::filesystem::remove_all(folder);
+        }
+    }
+
+    void start() {
+        auto spawned = test::ChildProcess::spawn({QUILLMERE_BINARY}, environment);
+        ASSERT_TRUE(spawned.has_value()) << spawned.error().message();
+        piece.emplace(std::move(*spawned));
+    }
+
+    // Waits, reading the program's output meanwhile; false if it has ended.
+    bool still_running_after(std::chrono::milliseconds pause) {
+        return !piece->wait(pause).has_value();
+    }
+
+    [[nodiscard]] std::string error_output() const {
+        return piece->text(test::OutputStream::error);
+    }
+
+    std::optional<std::string> wait_for_window() {
+        for (int attempt = 0; attempt < 300 && still_running_after(100ms); ++attempt) {
+            if (auto window = find_window(display->name, WINDOW_TITLE)) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Screenshots until one satisfies `wanted` or `attempts` have been taken, one a second.
+    template <typename Wanted>
+    std::optional<Picture> screenshot_until(const std::string& name, int attempts, Wanted wanted) {
+        std::optional<Picture> picture;
+        for (int attempt = 0; attempt < attempts && still_running_after(1s); ++attempt) {
+            picture = screenshot(display->name, folder / (name + ".png"));
+            if (picture && wanted(*picture)) {
+                break;
+            }
+        }
+        return picture;
+    }
+
+    // Ends the run with `signal`, a close request whose sequence must leave no object alive.
+    void close_with(int signal) {
+        ASSERT_TRUE(still_running_after(0ms)) << error_output();
+        piece->send_signal(signal);
+        const auto end = piece->wait(60s);
+        ASSERT_TRUE(end.has_value()) << "no exit after the signal";
+        EXPECT_EQ(end->exit_status, 0) << test::describe(*end) << "\n" << error_output();
+        expect_no_validation_message();
+    }
+
+    void expect_no_validation_message() const {
+        EXPECT_NE(error_output().find("Insert instance layer \"VK_LAYER_KHRONOS_validation\""),
+                  std::string::npos)
+            << "the validation layer was not loaded";
+        EXPECT_EQ(error_output().find("Fatal error"), std::string::npos) << error_output();
+        const std::vector<std::string> messages =
+            validation_messages(piece->text(test::OutputStream::output));
+        EXPECT_TRUE(messages.empty()) << messages.size() << " validation messages:\n"
+                                      << joined(messages);
+        std::cout << "validation messages: " << messages.size() << "\n";
+    }
+
+    std::filesystem::path folder;
+    std::optional<test::VirtualDisplay> display;
+    std::vector<test::EnvironmentChange> environment;
+    std::optional<test::ChildProcess> piece;
+};
+
+TEST_F(PieceRun, DrawsTheFieldWithItsReflection) {
+    start();
+    ASSERT_TRUE(wait_for_window()) << error_output();
+
+    // The picture fades in over its first seconds.
+    const auto field = screenshot_until("field", 40, [](const Picture& picture) {
+        return static_cast<bool>(shows_field(picture, SCREEN_WIDTH, SCREEN_HEIGHT));
+    });
+    ASSERT_TRUE(field.has_value());
+    EXPECT_TRUE(shows_field(*field, SCREEN_WIDTH, SCREEN_HEIGHT));
+
+    // Frames go on: the field moves.
+    const auto later = screenshot_until("later", 30, [&](const Picture& picture) {
+        return changed_fraction(*field, picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT) > 0.05;
+    });
+    ASSERT_TRUE(later.has_value());
+    EXPECT_GT(changed_fraction(*field, *later, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), 0.05);
+
+    close_with(SIGTERM);
+}
+
+TEST_F(PieceRun, RebuildsThroughAResizeStorm) {
+    start();
+    const auto window = wait_for_window();
+    ASSERT_TRUE(window) << error_output();
+    // Without a window manager the X server applies every move and resize at once.
+    ASSERT_TRUE(xdotool(display->name, "windowmove " + *window + " 0 0"));
+    struct Size {
+        std::uint32_t width, height;
+    };
+    std::vector<Size> sizes;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        sizes.push_back({1 + (i * 151) % 900, 1 + (i * 97) % 600});
+    }
+    sizes.push_back({2, 2});
+    sizes.push_back({1280, 720});
+    constexpr Size FINAL{480, 270};
+    sizes.push_back(FINAL);
+    for (const Size& size : sizes) {
+        ASSERT_TRUE(xdotool(display->name, "windowsize " + *window + " " +
+                                               std::to_string(size.width) + " " +
+                                               std::to_string(size.height)));
+        std::this_thread::sleep_for(50ms);
+    }
+
+    // The swapchain follows the last size: the horizon sits at the middle of the 480 by 270
+    // window, not of the screen or of a stale swapchain.
+    const auto field = screenshot_until("after-storm", 40, [&](const Picture& picture) {
+        return static_cast<bool>(shows_field(picture, FINAL.width, FINAL.height));
+    });
+    ASSERT_TRUE(field.has_value()) << error_output();
+    EXPECT_TRUE(shows_field(*field, FINAL.width, FINAL.height));
+    const auto later = screenshot_until("after-storm-later", 30, [&](const Picture& picture) {
+        return changed_fraction(*field, picture, 0, 0, FINAL.width, FINAL.height) > 0.05;
+    });
+    ASSERT_TRUE(later.has_value());
+    EXPECT_GT(changed_fraction(*field, *later, 0, 0, FINAL.width, FINAL.height), 0.05);
+
+    close_with(SIGTERM);
+}
+
+TEST_F(PieceRun, TerminationSignalsCloseEverythingAndExitCleanly) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        start();
+        ASSERT_TRUE(wait_for_window()) << error_output();
+        // Some frames first, so that the close meets the GPU mid-run.
+        const auto drawn = screenshot_until("before-signal", 40, [](const Picture& picture) {
+            return region_stats(picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).lit_fraction > 0.01;
+        });
+        ASSERT_TRUE(drawn.has_value());
+        // A close that left anything alive would show as "has not been destroyed" errors.
+        close_with(signal);
+    }
+}
+
+TEST_F(PieceRun, EndsByItselfAfterTheRunTime) {
+    const auto started = std::chrono::steady_clock::now();
+    start();
+    const auto end = piece->wait(180s);
+    const auto ran = std::chrono::steady_clock::now() - started;
+
+    ASSERT_TRUE(end.has_value()) << "still running after 180 s";
+    EXPECT_EQ(end->exit_status, 0) << test::describe(*end) << "\n" << error_output();
+    EXPECT_GE(ran, 75s);
+    expect_no_validation_message();
+}
+
+// Disabled while the window asks SDL for Vulkan (SDL_WINDOW_VULKAN): SDL then loads the loader
+// itself and refuses to make the window when no driver offers VK_KHR_surface, a start-up failure
+// with status 1, before the graphics state is ever created.
+TEST_F(PieceRun, DISABLED_MissingDriverIsAFatalErrorOfInstanceCreation) {
+    environment.push_back({"VK_DRIVER_FILES", (folder / "no-such-driver.json").string()});
+    start();
+    const auto end = piece->wait(60s);
+
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->exit_status, 101) << test::describe(*end);
+    EXPECT_NE(error_output().find(
+                  "Fatal error: The requested version of Vulkan is not supported by the driver or "
+                  "is otherwise incompatible for implementation-specific reasons.\n"),
+              std::string::npos)
+        << error_output();
+}
+
+}  // namespace
+}  // namespace quillmere::e2e
