@@ -68,18 +68,25 @@ Result<VkRenderPass> create_render_pass(const DeviceContext& device, VkFormat sw
         .pPreserveAttachments = nullptr,
     };
 
-    // The attachments are written only after the swapchain image has been acquired and the
-    // previous frame's use of the shared colour and depth images is past these stages.
-    constexpr VkPipelineStageFlags ATTACHMENT_STAGES =
+    // One multisampled colour image and one depth image serve every frame in flight, so this
+    // frame's clears must wait for the previous frame's writes to them, including the depth
+    // writes of the late fragment tests, and those writes must be made available first (a
+    // write-after-write needs a memory dependency, not just an execution one). The swapchain
+    // image's acquisition is waited on at the colour-output stage.
+    constexpr VkPipelineStageFlags ATTACHMENT_WRITE_STAGES =
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+        VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    constexpr VkPipelineStageFlags ATTACHMENT_CLEAR_STAGES =
         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
+    constexpr VkAccessFlags ATTACHMENT_WRITES =
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     const VkSubpassDependency dependency{
         .srcSubpass = VK_SUBPASS_EXTERNAL,
         .dstSubpass = 0,
-        .srcStageMask = ATTACHMENT_STAGES,
-        .dstStageMask = ATTACHMENT_STAGES,
-        .srcAccessMask = 0,
-        .dstAccessMask =
-            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+        .srcStageMask = ATTACHMENT_WRITE_STAGES,
+        .dstStageMask = ATTACHMENT_CLEAR_STAGES,
+        .srcAccessMask = ATTACHMENT_WRITES,
+        .dstAccessMask = ATTACHMENT_WRITES,
         .dependencyFlags = 0,
     };
 
