@@ -124,7 +124,8 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
     const auto image = static_cast<std::size_t>(frame.image_index);
     const VkExtent2D extent = frame.swapchain.extent;
 
-    const UniformBufferObject uniform = update_scene(scene_, extent.width, extent.height, clock_);
+    const UniformBufferObject uniform =
+        scene_update_.update(scene_, extent.width, extent.height, clock_);
     if (auto written = write_uniform(device, swapchain_.uniform_buffers_memory[image], uniform);
         !written) {
         return written;

@@ -8,6 +8,7 @@
 #include "common/error.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "vulkan/app/renderer.hpp"
+#include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 #include "vulkan/device_data/device_context.hpp"
 #include "vulkan/swapchain_data/swapchain_state.hpp"
@@ -51,7 +52,8 @@ struct SwapchainResources {
 
 // Every GPU object of the scene and the scene's own state, behind the five renderer operations.
 // A new renderer is empty; its scene clock starts 4.5 seconds before its construction, read from
-// `clock`, which is also the clock every frame reads and which must outlive the renderer.
+// `clock`, which is also the clock every frame reads (from several threads at once) and which
+// must outlive the renderer.
 class SceneRenderer final : public Renderer {
   public:
     explicit SceneRenderer(const platform::Clock& clock = platform::system_clock());
@@ -85,6 +87,7 @@ class SceneRenderer final : public Renderer {
     LongLivedResources long_lived_;
     SwapchainResources swapchain_;
     SceneState scene_;
+    ParallelSceneUpdate scene_update_;  // the frame's scene update, on every core
 };
 
 }  // namespace quillmere::vulkan
