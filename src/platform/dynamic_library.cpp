@@ -4,7 +4,10 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+// libstdc++ for MinGW defines it already.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>

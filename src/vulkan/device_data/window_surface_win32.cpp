@@ -1,7 +1,11 @@
 // The surface of a Win32 window; the one file that sees the Win32 platform definitions.
+#ifndef VK_USE_PLATFORM_WIN32_KHR
 #define VK_USE_PLATFORM_WIN32_KHR
+#endif
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <vulkan/vulkan.h>
 #include <windows.h>
 
