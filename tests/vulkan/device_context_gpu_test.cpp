@@ -94,6 +94,12 @@ TEST_F(RealDeviceContext, ValidationForwardsMessagesToTheLogger) {
     data.pMessage = "Tolmar probe \xff message";
     submit(context->instance, VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT,
            VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT, &data);
+
+    // A harmless invalid usage the layer reports itself: asking for a queue the family does not
+    // have (the layer skips the call, so nothing is written).
+    VkQueue queue = VK_NULL_HANDLE;
+    context->vkd.vkGetDeviceQueue(context->logical_device, context->graphics_family, 1000, &queue);
+    EXPECT_EQ(queue, VK_NULL_HANDLE);
     destroy_device_context(*context);
     const std::string log = capture.finish();
 
@@ -101,6 +107,9 @@ TEST_F(RealDeviceContext, ValidationForwardsMessagesToTheLogger) {
                                                 "(GENERAL) Tolmar probe \xEF\xBF\xBD message")),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find(" ERROR quillmere::vulkan::device_data > (VALIDATION) "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("VUID-vkGetDeviceQueue-queueIndex-00385"), std::string::npos) << log;
 }
 
 }  // namespace
