@@ -8,8 +8,8 @@
 namespace quillmere::vulkan {
 namespace {
 
-// Every code of the 1.3.239 headers that the specification describes (aliases share their value
-// and are not repeated).
+// Every code of the 1.3.239 headers that the Vulkan specification describes (aliases share their
+// value and are not repeated).
 constexpr VkResult ALL_CODES[] = {
     VK_SUCCESS,
     VK_NOT_READY,
@@ -66,7 +66,7 @@ TEST(DescribeResult, EveryCodeOfTheHeadersHasItsOwnDescription) {
     }
 }
 
-TEST(DescribeResult, UsesTheSpecificationsWords) {
+TEST(DescribeResult, UsesVulkansOwnWords) {
     const struct {
         VkResult code;
         const char* text;
@@ -96,7 +96,7 @@ TEST(DescribeResult, CodesWithoutADescriptionGiveTheirNumber) {
         {static_cast<VkResult>(12345), "unknown Vulkan result (code = 12345)"},
         {static_cast<VkResult>(-1000999), "unknown Vulkan result (code = -1000999)"},
         {VK_RESULT_MAX_ENUM, "unknown Vulkan result (code = 2147483647)"},
-        // In the headers, but the specification's list of codes has no words for it.
+        // In the headers, but the Vulkan specification's list of codes has no words for it.
         {VK_ERROR_INVALID_DRM_FORMAT_MODIFIER_PLANE_LAYOUT_EXT,
          "unknown Vulkan result (code = -1000158000)"},
         // Added to the headers after 1.3.239.

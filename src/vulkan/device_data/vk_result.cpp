@@ -7,7 +7,7 @@ namespace {
 
 // The Vulkan specification's own words for each code, so a report reads the same as the
 // documentation a reader would look the code up in.
-std::string_view specification_text(VkResult result) {
+std::string_view documented_text(VkResult result) {
     switch (result) {
         case VK_SUCCESS:
             return "Command successfully completed";
@@ -138,7 +138,7 @@ std::string_view specification_text(VkResult result) {
 }  // namespace
 
 std::string describe_result(VkResult result) {
-    const std::string_view text = specification_text(result);
+    const std::string_view text = documented_text(result);
     if (!text.empty()) {
         return std::string(text);
     }
