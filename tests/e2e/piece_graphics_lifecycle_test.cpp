@@ -1,0 +1,212 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fake_vulkan.hpp"
+#include "main/graphics_state.hpp"
+
+// The graphics state over the fake driver: what it asks the driver for, when a frame is drawn,
+// and the order of the close sequence.
+namespace quillmere::shell {
+namespace {
+
+class ScriptedClock final : public platform::Clock {
+  public:
+    [[nodiscard]] platform::Instant now() const override { return reading; }
+    platform::Instant reading{1'000'000'000};
+};
+
+class Loop final : public LoopControl {
+  public:
+    void request_exit() override { exiting_ = true; }
+    [[nodiscard]] bool exiting() const override { return exiting_; }
+
+  private:
+    bool exiting_ = false;
+};
+
+// Notes where each of its operations falls among the driver's calls; submits nothing, so the
+// fake's fences answer every wait.
+class NotingRenderer final : public vulkan::Renderer {
+  public:
+    struct Notes {
+        std::vector<std::pair<std::string, std::size_t>> operations;  // name, calls made before
+        bool released = false;
+        std::optional<Error> create_error;
+    };
+    explicit NotingRenderer(Notes& notes) : notes_(notes) {}
+    ~NotingRenderer() override { notes_.released = true; }
+
+    Result<void> create(const vulkan::DeviceContext&, const vulkan::SwapchainState&) override {
+        note("create");
+        if (notes_.create_error) {
+            return fail(*notes_.create_error);
+        }
+        return {};
+    }
+    void destroy_swapchain_resources(const vulkan::DeviceContext&) override {
+        note("destroy_swapchain_resources");
+    }
+    Result<void> recreate_swapchain_resources(const vulkan::DeviceContext&,
+                                              const vulkan::SwapchainState&) override {
+        note("recreate_swapchain_resources");
+        return {};
+    }
+    Result<void> render(const vulkan::FrameContext&) override {
+        note("render");
+        return {};
+    }
+    void destroy(const vulkan::DeviceContext&) override { note("destroy"); }
+
+  private:
+    void note(const char* operation) {
+        notes_.operations.emplace_back(operation, test::FakeVulkan::active().calls.size());
+    }
+    Notes& notes_;
+};
+
+struct Lifecycle {
+    Result<std::unique_ptr<GraphicsState>> create() {
+        GraphicsSources sources{[this] { return std::make_unique<NotingRenderer>(notes); },
+                                [] { return test::FakeVulkan::entry(); }, &clock};
+        return GraphicsState::create(window, sources);
+    }
+    [[nodiscard]] std::size_t renders() const {
+        std::size_t count = 0;
+        for (const auto& [operation, calls] : notes.operations) {
+            count += operation == "render" ? 1u : 0u;
+        }
+        return count;
+    }
+
+    test::FakeVulkan fake;
+    test::FakeWindow window{platform::PixelSize{640, 360}};
+    ScriptedClock clock;
+    NotingRenderer::Notes notes;
+};
+
+TEST(GraphicsStateLifecycle, CreatesTheContextSwapchainSynchronizerThenTheRenderer) {
+    Lifecycle run;
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+
+    ASSERT_EQ(run.fake.instances.size(), 1u);
+    const test::FakeInstanceRecord& instance = run.fake.instances[0];
+    EXPECT_EQ(instance.application_name, "Quillmere");
+    EXPECT_EQ(instance.application_version, 0u);
+    EXPECT_EQ(instance.engine_name, "Tolmar");
+    EXPECT_EQ(instance.engine_version, 0u);
+    EXPECT_TRUE(instance.layers.empty());
+    EXPECT_TRUE(run.fake.messengers.empty());
+    ASSERT_EQ(run.fake.devices.size(), 1u);
+    EXPECT_EQ(run.fake.devices[0].extensions, std::vector<std::string>{"VK_KHR_swapchain"});
+
+    // The renderer's objects come after the swapchain and the synchronizer.
+    ASSERT_EQ(run.notes.operations.size(), 1u);
+    EXPECT_EQ(run.notes.operations[0].first, "create");
+    EXPECT_LT(run.fake.first("vkCreateSwapchainKHR"), run.fake.first("vkCreateSemaphore"));
+    EXPECT_LT(run.fake.first("vkCreateFence"), run.notes.operations[0].second);
+    EXPECT_EQ((*state)->run_start(), run.clock.reading);
+    EXPECT_FALSE((*state)->resized());
+}
+
+TEST(GraphicsStateLifecycle, FailedRendererCreationReleasesTheRendererFirst) {
+    Lifecycle run;
+    run.notes.create_error = Error("No supported format found");
+    auto state = run.create();
+
+    ASSERT_FALSE(state.has_value());
+    EXPECT_EQ(state.error().message(), "No supported format found");
+    EXPECT_TRUE(run.notes.released);
+    EXPECT_EQ(run.fake.live("device"), 1u);  // nothing else is torn down
+}
+
+TEST(GraphicsStateLifecycle, DrawsUntilMoreThanTheRunTimeHasPassed) {
+    struct Step {
+        std::int64_t nanoseconds_after_start;
+        bool draws;
+    };
+    const Step steps[] = {
+        {0, true},
+        {74'999'999'999, true},
+        {75'000'000'000, true},  // at exactly 75 s a frame is still drawn
+        {75'000'010'000, false},
+    };
+    Lifecycle run;
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+    const platform::Instant start = (*state)->run_start();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.nanoseconds_after_start);
+        Loop loop;
+        run.clock.reading = {start.nanoseconds + step.nanoseconds_after_start};
+        const std::size_t renders_before = run.renders();
+
+        ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+
+        EXPECT_EQ(run.renders() - renders_before, step.draws ? 1u : 0u);
+        EXPECT_EQ(loop.exiting(), !step.draws);
+    }
+    EXPECT_EQ(run.fake.live("swapchain"), 1u);  // the timed end tears nothing down
+}
+
+TEST(GraphicsStateLifecycle, ResizeRebuildsTheSwapchainAfterTheNextFrame) {
+    Lifecycle run;
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+    Loop loop;
+    const VkSwapchainKHR before = (*state)->swapchain().swapchain;
+
+    (*state)->mark_resized();
+    ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+
+    EXPECT_FALSE((*state)->resized());
+    EXPECT_NE((*state)->swapchain().swapchain, before);
+    EXPECT_EQ(run.fake.swapchains.size(), 2u);
+    EXPECT_EQ(run.fake.live("swapchain"), 1u);
+}
+
+TEST(GraphicsStateLifecycle, CloseTearsDownInOrderOnce) {
+    Lifecycle run;
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+    const std::size_t image_count = (*state)->swapchain().image_count();
+    const std::size_t before = run.fake.calls.size();
+
+    ASSERT_TRUE((*state)->close().has_value());
+
+    const std::vector<std::string> names = run.fake.call_names();
+    std::vector<std::string> closing(names.begin() + static_cast<std::ptrdiff_t>(before),
+                                     names.end());
+    const std::size_t renderer_destroyed = run.notes.operations.back().second - before;
+    EXPECT_EQ(run.notes.operations.back().first, "destroy");
+    closing.insert(closing.begin() + static_cast<std::ptrdiff_t>(renderer_destroyed),
+                   "renderer destroy");
+    std::vector<std::string> expected = {"vkDeviceWaitIdle"};
+    expected.insert(expected.end(), image_count, "vkDestroyImageView");
+    expected.push_back("vkDestroySwapchainKHR");
+    expected.push_back("renderer destroy");
+    expected.insert(expected.end(), vulkan::MAX_FRAMES_IN_FLIGHT + image_count,
+                    "vkDestroySemaphore");
+    expected.insert(expected.end(), vulkan::MAX_FRAMES_IN_FLIGHT, "vkDestroyFence");
+    expected.insert(expected.end(),
+                    {"vkDestroyDevice", "vkDestroySurfaceKHR", "vkDestroyInstance"});
+    EXPECT_EQ(closing, expected);
+    for (const char* kind :
+         {"instance", "device", "surface", "swapchain", "image view", "Fence", "Semaphore"}) {
+        EXPECT_EQ(run.fake.live(kind), 0u) << kind;
+    }
+
+    // The handles are dead now: a second close and a later frame make no call.
+    const std::size_t after = run.fake.calls.size();
+    Loop loop;
+    EXPECT_TRUE((*state)->close().has_value());
+    EXPECT_TRUE((*state)->frame_step(run.window, loop).has_value());
+    EXPECT_EQ(run.fake.calls.size(), after);
+    EXPECT_TRUE((*state)->closed());
+}
+
+}  // namespace
+}  // namespace quillmere::shell
