@@ -18,6 +18,12 @@
 #include "main/audio_output_sink.hpp"
 #include "main/soundtrack_playback.hpp"
 
+// SDL's audio thread asks for a higher priority over D-Bus, which keeps global state for the life
+// of the process by design: only dbus_shutdown() frees it, and SDL leaves that to applications.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace quillmere::shell {
 namespace {
 
