@@ -1,8 +1,8 @@
 #include "main/graphics_state.hpp"
 
 #include <memory>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,16 @@ class UnreachedRenderer final : public vulkan::Renderer {
     std::_Exit(0);  // not reached when creation fails
 }
 
+// `text` as a death-test pattern that matches it literally.
 std::string escaped(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    std::string pattern;
+    for (const char c : text) {
+        if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
 }
 
 TEST(GraphicsStateDeathTest, CreationFailuresEndTheProcessWithTheFatalReport) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -37,12 +37,17 @@ constexpr const char* LAYER_SETTINGS =
 // The layer's messages, one line each: "<VUID>(ERROR / SPEC): msgNum: N - Validation Error: [ ...",
 // and likewise for warnings, performance warnings and information.
 std::vector<std::string> validation_messages(const std::string& output) {
-    static const std::regex MESSAGE("Validation (Error|Warning|Performance Warning|Information):");
+    constexpr std::string_view KINDS[] = {
+        "Validation Error:", "Validation Warning:", "Validation Performance Warning:",
+        "Validation Information:"};
     std::vector<std::string> messages;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, MESSAGE)) {
-            messages.push_back(line);
+        for (const std::string_view kind : KINDS) {
+            if (line.find(kind) != std::string::npos) {
+                messages.push_back(line);
+                break;
+            }
         }
     }
     return messages;
