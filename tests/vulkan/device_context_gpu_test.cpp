@@ -41,6 +41,10 @@ class RealDeviceContext : public ::testing::Test {
         if (!window.is_open()) {
             GTEST_FAIL() << "no test window: " << SDL_GetError();
         }
+        if (auto handles = window.native_handles(); !handles) {
+            GTEST_FAIL() << "these tests need an X display (run them under xvfb-run): "
+                         << handles.error().message();
+        }
     }
 
     test::SdlTestWindow window{640, 480};
