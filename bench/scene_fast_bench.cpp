@@ -51,12 +51,15 @@ void parallel_scene_update_frame(benchmark::State& state, const BenchFrame& benc
 
 void register_frame(const BenchFrame& frame) {
     const std::string name = std::string("parallel_scene_update_frame/") + frame.name;
+    // Wall-clock time throughout: the caller's CPU time leaves out the other threads' work.
     benchmark::RegisterBenchmark((name + "/one_thread").c_str(), parallel_scene_update_frame, frame,
                                  1u, false)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark((name + "/all_cores").c_str(), parallel_scene_update_frame, frame,
                                  0u, false)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark((name + "/all_cores_idle_between").c_str(),
                                  parallel_scene_update_frame, frame, 0u, true)
         ->Unit(benchmark::kMillisecond)

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "vulkan/app/scene/scene_clock.hpp"
@@ -84,6 +83,34 @@ void ClockTerms::update(float t) {
 
 namespace {
 
+// The instance's matrices, built where they are multiplied so that they stay in registers: built
+// elsewhere and returned through memory, each is written a float at a time and read back a column
+// at a time, which stalls. Element for element and operation for operation the same as the
+// builders of scene_matrices; the equality tests against the reference hold them to it.
+glm::mat4 translation_of(float x, float y, float z) {
+    return glm::mat4(glm::vec4(1.0f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f),
+                     glm::vec4(0.0f, 0.0f, 1.0f, 0.0f), glm::vec4(x, y, z, 1.0f));
+}
+
+glm::mat4 scaling_of(float x, float y, float z) {
+    return glm::mat4(glm::vec4(x, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, y, 0.0f, 0.0f),
+                     glm::vec4(0.0f, 0.0f, z, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
+glm::mat4 spin_rotation(float angle) {
+    const float co = std::cos(angle);
+    const float si = std::sin(angle);
+    const float j = 1.0f - co;
+    const float ax = SPIN_AXIS_X;
+    const float ay = SPIN_AXIS_Y;
+    const float az = SPIN_AXIS_Z;
+    return glm::mat4(
+        glm::vec4(co + j * ax * ax, j * ax * ay + si * az, j * ax * az - si * ay, 0.0f),
+        glm::vec4(j * ax * ay - si * az, co + j * ay * ay, j * ay * az + si * ax, 0.0f),
+        glm::vec4(j * ax * az + si * ay, j * ay * az - si * ax, co + j * az * az, 0.0f),
+        glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
 float column_start_re(const FieldInputs& inputs, std::uint32_t column) {
     // The real part of the start depends on the outer step alone.
     return sample_start(inputs.frame->motion,
@@ -125,7 +152,6 @@ void build_drawn_cells(const FieldInputs& inputs, std::uint32_t column, const Dr
     const FieldFrame& frame = *inputs.frame;
     const float px = inputs.walk->outer[column].x;
     const float zr0 = column_start_re(inputs, column);
-    const glm::vec3 spin_axis{SPIN_AXIS_X, SPIN_AXIS_Y, SPIN_AXIS_Z};
     const glm::mat4 upright(1.0f);
 
     for (std::size_t i = 0; i < count; ++i) {
@@ -167,9 +193,9 @@ void build_drawn_cells(const FieldInputs& inputs, std::uint32_t column, const Dr
         }
 
         ModelData& record = records[i];
-        record.model =
-            (cell.on_text ? upright : terms.tilt) * translation({position.x, position.y, height}) *
-            scaling({cross_size, cross_size, length}) * axis_angle_rotation(spin_axis, spin);
+        record.model = (cell.on_text ? upright : terms.tilt) *
+                       translation_of(position.x, position.y, height) *
+                       scaling_of(cross_size, cross_size, length) * spin_rotation(spin);
         record.params = glm::vec4(opacity, 1.0f, 1.0f, 1.0f);
         if (!frame.direct[row]) {
             reflect_instance(record);

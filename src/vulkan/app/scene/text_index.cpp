@@ -50,17 +50,6 @@ std::vector<TextSquare> text_squares(const GlyphText& text) {
     return squares;
 }
 
-bool TextIndex::bucket_of(const Axis& axis, float value, std::size_t& bucket) const {
-    // The same monotone expression places squares and points, so a point inside a square's
-    // widened extent always lands in one of the square's buckets. NaN fails both comparisons.
-    const double position = std::floor(axis.position(static_cast<double>(value)));
-    if (!(position >= 0.0 && position < static_cast<double>(axis.count))) {
-        return false;
-    }
-    bucket = static_cast<std::size_t>(position);
-    return true;
-}
-
 TextIndex::TextIndex(std::span<const TextSquare> squares) {
     std::vector<TextSquare> bounded;
     bounded.reserve(squares.size());
@@ -103,12 +92,14 @@ TextIndex::TextIndex(std::span<const TextSquare> squares) {
     const auto for_each_bucket = [&](const TextSquare& square, auto&& visit) {
         const Extent x = square_extent(square.offset_x, square.x, square.half);
         const Extent y = square_extent(square.offset_y, square.y, square.half);
-        const auto first_x = static_cast<std::size_t>(std::floor(x_axis_.position(x.low)));
-        const auto last_x = std::min(static_cast<std::size_t>(std::floor(x_axis_.position(x.high))),
-                                     x_axis_.count - 1);
-        const auto first_y = static_cast<std::size_t>(std::floor(y_axis_.position(y.low)));
-        const auto last_y = std::min(static_cast<std::size_t>(std::floor(y_axis_.position(y.high))),
-                                     y_axis_.count - 1);
+        // Every extent starts at or after the axis origin, so its positions are not negative and
+        // truncation is the floor.
+        const auto first_x = static_cast<std::size_t>(x_axis_.position(x.low));
+        const auto last_x =
+            std::min(static_cast<std::size_t>(x_axis_.position(x.high)), x_axis_.count - 1);
+        const auto first_y = static_cast<std::size_t>(y_axis_.position(y.low));
+        const auto last_y =
+            std::min(static_cast<std::size_t>(y_axis_.position(y.high)), y_axis_.count - 1);
         for (std::size_t by = first_y; by <= last_y; ++by) {
             for (std::size_t bx = first_x; bx <= last_x; ++bx) {
                 visit(by * x_axis_.count + bx);
@@ -127,26 +118,6 @@ TextIndex::TextIndex(std::span<const TextSquare> squares) {
         for_each_bucket(square,
                         [&](std::size_t bucket) { candidates_[counts[bucket]++] = square; });
     }
-}
-
-bool TextIndex::contains(float dx0, float dy0) const {
-    for (const TextSquare& square : unbounded_) {
-        if (square_contains(square, dx0, dy0)) {
-            return true;
-        }
-    }
-    std::size_t bx = 0;
-    std::size_t by = 0;
-    if (bucket_start_.empty() || !bucket_of(x_axis_, dx0, bx) || !bucket_of(y_axis_, dy0, by)) {
-        return false;
-    }
-    const std::size_t bucket = by * x_axis_.count + bx;
-    for (std::uint32_t i = bucket_start_[bucket]; i < bucket_start_[bucket + 1]; ++i) {
-        if (square_contains(candidates_[i], dx0, dy0)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace quillmere::vulkan

@@ -19,6 +19,14 @@ struct TextSquare {
     float half = 0.0f;
 };
 
+// The scan's comparison of one square against a point relative to the anchor: inclusive on
+// every border.
+[[nodiscard]] inline bool square_contains(const TextSquare& square, float dx0, float dy0) {
+    const float dx = (dx0 - square.offset_x) - square.x;
+    const float dy = (dy0 - square.offset_y) - square.y;
+    return std::abs(dx) <= square.half && std::abs(dy) <= square.half;
+}
+
 // Every lit square of the text, glyph by glyph.
 [[nodiscard]] std::vector<TextSquare> text_squares(const GlyphText& text);
 
@@ -45,7 +53,17 @@ class TextIndex {
         [[nodiscard]] double position(double value) const { return (value - origin) * scale; }
     };
 
-    [[nodiscard]] bool bucket_of(const Axis& axis, float value, std::size_t& bucket) const;
+    // The same monotone expression places squares and points, so a point inside a square's
+    // widened extent always lands in one of the square's buckets. NaN fails both comparisons;
+    // past them the position is not negative, so truncation is the floor.
+    [[nodiscard]] static bool bucket_of(const Axis& axis, float value, std::size_t& bucket) {
+        const double position = axis.position(static_cast<double>(value));
+        if (!(position >= 0.0 && position < static_cast<double>(axis.count))) {
+            return false;
+        }
+        bucket = static_cast<std::size_t>(position);
+        return true;
+    }
 
     Axis x_axis_;
     Axis y_axis_;
@@ -54,12 +72,24 @@ class TextIndex {
     std::vector<TextSquare> unbounded_;        // squares with a non-finite value, always tested
 };
 
-// The scan's comparison of one square against a point relative to the anchor: inclusive on
-// every border.
-[[nodiscard]] inline bool square_contains(const TextSquare& square, float dx0, float dy0) {
-    const float dx = (dx0 - square.offset_x) - square.x;
-    const float dy = (dy0 - square.offset_y) - square.y;
-    return std::abs(dx) <= square.half && std::abs(dy) <= square.half;
+inline bool TextIndex::contains(float dx0, float dy0) const {
+    for (const TextSquare& square : unbounded_) {
+        if (square_contains(square, dx0, dy0)) {
+            return true;
+        }
+    }
+    std::size_t bx = 0;
+    std::size_t by = 0;
+    if (bucket_start_.empty() || !bucket_of(x_axis_, dx0, bx) || !bucket_of(y_axis_, dy0, by)) {
+        return false;
+    }
+    const std::size_t bucket = by * x_axis_.count + bx;
+    for (std::uint32_t i = bucket_start_[bucket]; i < bucket_start_[bucket + 1]; ++i) {
+        if (square_contains(candidates_[i], dx0, dy0)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace quillmere::vulkan
