@@ -39,9 +39,11 @@
 // - Device: queues, swapchains (with `swapchain_image_count` images, default: as many as asked
 //   for), image views, and device memory that can really be mapped and written. Every other
 //   device command is answered generically: it is logged, returns VK_SUCCESS, and a vkCreate* or
-//   vkAllocate* command writes a fresh handle into its last (handle pointer) parameter; memory
-//   requirements ask for 256 bytes, aligned to 256, in any memory type; vkCreateGraphicsPipelines,
-//   vkAllocateCommandBuffers and vkAllocateDescriptorSets fill every element of their arrays.
+//   vkAllocate* command writes a fresh handle into its last (handle pointer) parameter. Memory
+//   requirements are a buffer's size (an image's texels at 16 bytes each) rounded up to 256,
+//   aligned to 256, in any memory type; vkCreateGraphicsPipelines, vkAllocateCommandBuffers and
+//   vkAllocateDescriptorSets fill every element of their arrays. A replaced command (below) is
+//   not logged unless the replacement calls begin_call itself.
 // - Any command can be withheld (`withheld_commands`: the entry points answer null, so the
 //   program's tables bind their "could not load" stub), made to fail (`failures`), or replaced by
 //   a test's own function (`replace_command`).
