@@ -8,6 +8,12 @@ else()
         -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
         -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
         -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+    # GCC 12 reports these three inside its own standard headers (std::string's inlined copies,
+    # std::function) at -O2 and above, where there is nothing wrong; GCC 13 no longer does.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(quillmere_warnings INTERFACE
+            -Wno-restrict -Wno-stringop-overflow -Wno-maybe-uninitialized)
+    endif()
     if(QUILLMERE_WERROR)
         target_compile_options(quillmere_warnings INTERFACE -Werror)
     endif()

@@ -10,8 +10,11 @@
 namespace quillmere::shell {
 
 Result<std::unique_ptr<SdlWindow>> SdlWindow::create(const EventLoop& loop) {
-    constexpr Uint32 FLAGS = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
-                             SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI;
+    // No SDL_WINDOW_VULKAN: the surface is made from the native handles by the program's own
+    // loader, and with that flag SDL would load Vulkan itself and refuse to make the window on a
+    // machine without a driver, before the graphics code could report it.
+    constexpr Uint32 FLAGS =
+        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_Window* window =
         SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          WINDOW_WIDTH, WINDOW_HEIGHT, FLAGS);

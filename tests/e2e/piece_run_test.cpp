@@ -262,10 +262,8 @@ TEST_F(PieceRun, EndsByItselfAfterTheRunTime) {
     expect_no_validation_message();
 }
 
-// Disabled while the window asks SDL for Vulkan (SDL_WINDOW_VULKAN): SDL then loads the loader
-// itself and refuses to make the window when no driver offers VK_KHR_surface, a start-up failure
-// with status 1, before the graphics state is ever created.
-TEST_F(PieceRun, DISABLED_MissingDriverIsAFatalErrorOfInstanceCreation) {
+// With no driver at all the loader itself refuses the instance.
+TEST_F(PieceRun, MissingDriverIsAFatalErrorOfInstanceCreation) {
     environment.push_back({"VK_DRIVER_FILES", (folder / "no-such-driver.json").string()});
     start();
     const auto end = piece->wait(60s);
