@@ -1,6 +1,7 @@
 #include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <latch>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,20 @@
 
 namespace quillmere::vulkan {
 namespace {
+
+// Waits for `done` to hold. A pool that fails to run tasks side by side would leave a test
+// waiting for ever, so the wait gives up after a minute, far longer than any machine needs.
+template <typename Done>
+bool eventually(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 TEST(WorkerPool, RunsEveryTaskOnceOnAKnownWorker) {
     constexpr unsigned THREAD_COUNTS[] = {1, 2, 3, 8};
@@ -42,17 +57,59 @@ TEST(WorkerPool, RunsTasksOnAllItsThreadsAtOnce) {
     constexpr unsigned THREADS = 4;
     WorkerPool pool(THREADS);
     for (int batch = 0; batch < 20; ++batch) {
-        std::latch all_in(THREADS);
+        std::atomic<unsigned> arrived{0};
+        std::atomic<bool> all_in{true};
         std::vector<std::atomic<int>> by_worker(THREADS);
         auto task = [&](std::size_t, unsigned worker) {
             by_worker[worker].fetch_add(1);
-            all_in.arrive_and_wait();
+            arrived.fetch_add(1);
+            if (!eventually([&] { return arrived.load() == THREADS; })) {
+                all_in = false;
+            }
         };
         pool.run(THREADS, task);
+        ASSERT_TRUE(all_in.load()) << "batch " << batch;
         for (unsigned worker = 0; worker < THREADS; ++worker) {
             EXPECT_EQ(by_worker[worker].load(), 1) << "batch " << batch << " worker " << worker;
         }
     }
+}
+
+TEST(WorkerPool, KeepsBatchesApartWhenTheyFollowEachOtherClosely) {
+    // Batches of every size, fewer tasks than threads included, back to back: a thread still
+    // looking through the last batch must neither lose nor repeat a task of the next.
+    WorkerPool pool(6);
+    std::vector<std::atomic<int>> runs(64);
+    for (int batch = 0; batch < 2000; ++batch) {
+        const auto tasks = static_cast<std::size_t>(batch % 41);
+        for (std::size_t i = 0; i < tasks; ++i) {
+            runs[i] = 0;
+        }
+        auto task = [&](std::size_t index, unsigned) { runs[index].fetch_add(1); };
+        pool.run(tasks, task);
+        for (std::size_t i = 0; i < tasks; ++i) {
+            ASSERT_EQ(runs[i].load(), 1) << "batch " << batch << ", task " << i;
+        }
+    }
+}
+
+TEST(WorkerPool, OtherThreadsTakeOverWhatAStuckThreadHasLeft) {
+    // The first task waits for all the others, among them the rest of its own thread's run:
+    // only threads that take over another's run finish the batch.
+    constexpr unsigned THREADS = 4;
+    constexpr std::size_t TASKS = THREADS * 8;
+    WorkerPool pool(THREADS);
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> others_done{true};
+    auto task = [&](std::size_t index, unsigned) {
+        if (index == 0 && !eventually([&] { return finished.load() == TASKS - 1; })) {
+            others_done = false;
+        }
+        finished.fetch_add(1);
+    };
+    pool.run(TASKS, task);
+    EXPECT_TRUE(others_done.load());
+    EXPECT_EQ(finished.load(), TASKS);
 }
 
 TEST(WorkerPool, DefaultsToOneThreadPerCore) {

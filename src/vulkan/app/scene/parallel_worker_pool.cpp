@@ -24,10 +24,11 @@ void relax() {
 }
 
 // Waits until `value` no longer holds `old`, spinning first, then asleep; returns the new value.
-std::uint32_t wait_for_change(const std::atomic<std::uint32_t>& value, std::uint32_t old) {
+template <typename T>
+T wait_for_change(const std::atomic<T>& value, T old) {
     const auto give_up = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
     for (unsigned spins = 1;; ++spins) {
-        const std::uint32_t now = value.load(std::memory_order_acquire);
+        const T now = value.load(std::memory_order_acquire);
         if (now != old) {
             return now;
         }
@@ -38,16 +39,16 @@ std::uint32_t wait_for_change(const std::atomic<std::uint32_t>& value, std::uint
     }
     for (;;) {
         value.wait(old, std::memory_order_acquire);
-        const std::uint32_t now = value.load(std::memory_order_acquire);
+        const T now = value.load(std::memory_order_acquire);
         if (now != old) {
             return now;
         }
     }
 }
 
-constexpr std::uint64_t claim_word(std::uint32_t batch, std::uint32_t index) {
-    return (static_cast<std::uint64_t>(batch) << 32) | index;
-}
+// Indices per batch stay far below 2^32, so the claims that run past a slot's end (at most one
+// per thread and slot and batch) can never carry into the end.
+constexpr std::size_t MAX_PARALLEL_TASKS = std::size_t{1} << 31;
 
 }  // namespace
 
@@ -58,6 +59,7 @@ unsigned WorkerPool::core_count() {
 
 WorkerPool::WorkerPool(unsigned thread_count) {
     const unsigned total = thread_count == 0 ? core_count() : thread_count;
+    slots_ = std::make_unique<Slot[]>(total);
     threads_.reserve(total - 1);
     for (unsigned worker = 1; worker < total; ++worker) {
         threads_.emplace_back([this, worker] { work(worker); });
@@ -73,47 +75,56 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-void WorkerPool::take_tasks(std::uint32_t batch, unsigned worker) {
-    for (;;) {
-        std::uint64_t claim = claim_.load(std::memory_order_acquire);
-        const Call task_call = call_.load(std::memory_order_relaxed);
-        void* const task = task_.load(std::memory_order_relaxed);
-        const std::uint32_t task_count = task_count_.load(std::memory_order_relaxed);
-        if (static_cast<std::uint32_t>(claim >> 32) != batch ||
-            static_cast<std::uint32_t>(claim) >= task_count) {
-            return;
+void WorkerPool::take_tasks(unsigned worker) {
+    const unsigned threads = thread_count();
+    std::uint32_t finished = 0;
+    std::uint32_t task_count = 0;
+    for (unsigned step = 0; step < threads; ++step) {
+        std::atomic<std::uint64_t>& claim = slots_[(worker + step) % threads].claim;
+        for (;;) {
+            const std::uint64_t claimed = claim.fetch_add(1, std::memory_order_acq_rel);
+            const auto index = static_cast<std::uint32_t>(claimed);
+            if (index >= static_cast<std::uint32_t>(claimed >> 32)) {
+                break;
+            }
+            // A valid claim: the batch cannot finish before this task, so its values hold.
+            call_.load(std::memory_order_relaxed)(task_.load(std::memory_order_relaxed), index,
+                                                  worker);
+            ++finished;
+            task_count = task_count_.load(std::memory_order_relaxed);
         }
-        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) {
-            continue;
-        }
-        task_call(task, static_cast<std::uint32_t>(claim), worker);
-        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == task_count) {
-            done_.notify_one();
-        }
+    }
+    if (finished > 0 &&
+        done_.fetch_add(finished, std::memory_order_acq_rel) + finished == task_count) {
+        done_.notify_one();
     }
 }
 
 void WorkerPool::run_erased(std::size_t task_count, Call task_call, void* task) {
-    if (threads_.empty() || task_count <= 1 ||
-        task_count > std::numeric_limits<std::uint32_t>::max()) {
+    if (threads_.empty() || task_count <= 1 || task_count >= MAX_PARALLEL_TASKS) {
         for (std::size_t index = 0; index < task_count; ++index) {
             task_call(task, index, 0);
         }
         return;
     }
-    const auto count = static_cast<std::uint32_t>(task_count);
-    const auto batch = static_cast<std::uint32_t>(claim_.load(std::memory_order_relaxed) >> 32) + 1;
     call_.store(task_call, std::memory_order_relaxed);
     task_.store(task, std::memory_order_relaxed);
+    const auto count = static_cast<std::uint32_t>(task_count);
     task_count_.store(count, std::memory_order_relaxed);
     done_.store(0, std::memory_order_relaxed);
-    // Publishes the task to every thread that reads the new batch number.
-    claim_.store(claim_word(batch, 0), std::memory_order_release);
+    // Each release publishes the values above to whoever claims from the slot, late workers of
+    // an earlier batch included.
+    const unsigned threads = thread_count();
+    for (unsigned slot = 0; slot < threads; ++slot) {
+        const std::uint64_t begin = task_count * slot / threads;
+        const std::uint64_t end = task_count * (slot + 1) / threads;
+        slots_[slot].claim.store((end << 32) | begin, std::memory_order_release);
+    }
     wake_.fetch_add(1, std::memory_order_release);
     wake_.notify_all();
-    take_tasks(batch, 0);
-    // Only finished tasks count: a worker that wakes late, or not at all, holds nothing up.
-    // Acquiring the count makes the tasks' results visible here.
+    take_tasks(0);
+    // The caller has been through every slot, so every task is claimed; acquiring the count
+    // makes the tasks' results visible here.
     for (std::uint32_t done = done_.load(std::memory_order_acquire); done != count;
          done = done_.load(std::memory_order_acquire)) {
         wait_for_change(done_, done);
@@ -127,8 +138,7 @@ void WorkerPool::work(unsigned worker) {
         if (stopping_.load(std::memory_order_relaxed)) {
             return;
         }
-        take_tasks(static_cast<std::uint32_t>(claim_.load(std::memory_order_acquire) >> 32),
-                   worker);
+        take_tasks(worker);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -28,8 +29,10 @@ class WorkerPool {
     }
 
     // Calls task(index, worker) once for every index below task_count, spread over the threads
-    // (worker 0 is the caller), and returns when all have returned. Tasks are handed out one at a
-    // time in increasing order, so uneven tasks balance themselves. task must not throw.
+    // (worker 0 is the caller), and returns when all have returned. Every thread starts on a
+    // contiguous run of indices of its own and then takes over what is left of the others', so
+    // uneven tasks balance themselves and a thread that is slow to wake holds nothing up. task
+    // must not throw.
     template <typename Task>
     void run(std::size_t task_count, Task& task) {
         static_assert(std::is_invocable_v<Task&, std::size_t, unsigned>);
@@ -49,21 +52,26 @@ class WorkerPool {
 
     void run_erased(std::size_t task_count, Call task_call, void* task);
     void work(unsigned worker);
-    // Claims and runs tasks of `batch` until none is left or another batch has begun.
-    void take_tasks(std::uint32_t batch, unsigned worker);
+    // Runs tasks from the worker's own slot, then from the others', until every slot is empty.
+    void take_tasks(unsigned worker);
+
+    // One thread's share of a batch: the end (high half) and the next unclaimed index (low
+    // half) of a contiguous run of tasks, in one word, so that a claim is one addition and a
+    // claimed index is always checked against the end of the same batch.
+    struct alignas(64) Slot {
+        std::atomic<std::uint64_t> claim{0};
+    };
 
     std::vector<std::thread> threads_;
+    std::unique_ptr<Slot[]> slots_;  // one per thread, the caller's first
 
-    // The current batch's task. A worker reads these and then claims a task of the batch it
-    // read them for; the caller rewrites them only once every task of that batch is done, so a
-    // successful claim proves what the worker read belongs to it.
+    // The current batch's task. A claim that succeeds keeps its batch from finishing, and the
+    // caller rewrites these only once a batch has finished, so whoever holds a claim reads its
+    // own batch's values.
     std::atomic<Call> call_{nullptr};
     std::atomic<void*> task_{nullptr};
     std::atomic<std::uint32_t> task_count_{0};
 
-    // High half: the batch number; low half: the next unclaimed task. One word, so a worker that
-    // wakes late can never claim a task of a batch it has not read.
-    alignas(64) std::atomic<std::uint64_t> claim_{0};
     alignas(64) std::atomic<std::uint32_t> done_{0};  // tasks of the batch finished
     alignas(64) std::atomic<std::uint32_t> wake_{
         0};  // moves on with every batch; workers sleep on it
