@@ -70,22 +70,11 @@ Result<ImageAllocation> create_image(const DeviceContext& device, std::uint32_t 
 
     VkMemoryRequirements requirements{};
     device.vkd.vkGetImageMemoryRequirements(device.logical_device, made.image, &requirements);
-    const auto type_index =
-        find_memory_type(device, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (!type_index) {
-        return std::unexpected(type_index.error());
+    const auto memory = allocate_memory(device, requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (!memory) {
+        return std::unexpected(memory.error());
     }
-    const VkMemoryAllocateInfo allocate_info{
-        .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
-        .pNext = nullptr,
-        .allocationSize = requirements.size,
-        .memoryTypeIndex = *type_index,
-    };
-    if (auto allocated = check(device.vkd.vkAllocateMemory(device.logical_device, &allocate_info,
-                                                           nullptr, &made.memory));
-        !allocated) {
-        return std::unexpected(allocated.error());
-    }
+    made.memory = *memory;
     if (auto bound =
             check(device.vkd.vkBindImageMemory(device.logical_device, made.image, made.memory, 0));
         !bound) {

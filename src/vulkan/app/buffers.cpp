@@ -28,22 +28,11 @@ Result<BufferAllocation> create_buffer(const DeviceContext& device, VkDeviceSize
 
     VkMemoryRequirements requirements{};
     device.vkd.vkGetBufferMemoryRequirements(device.logical_device, made.buffer, &requirements);
-    const auto type_index = find_memory_type(device, requirements.memoryTypeBits, required);
-    if (!type_index) {
-        return std::unexpected(type_index.error());
+    const auto memory = allocate_memory(device, requirements, required);
+    if (!memory) {
+        return std::unexpected(memory.error());
     }
-
-    const VkMemoryAllocateInfo allocate_info{
-        .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
-        .pNext = nullptr,
-        .allocationSize = requirements.size,
-        .memoryTypeIndex = *type_index,
-    };
-    if (auto allocated = check(device.vkd.vkAllocateMemory(device.logical_device, &allocate_info,
-                                                           nullptr, &made.memory));
-        !allocated) {
-        return std::unexpected(allocated.error());
-    }
+    made.memory = *memory;
     if (auto bound = check(
             device.vkd.vkBindBufferMemory(device.logical_device, made.buffer, made.memory, 0));
         !bound) {

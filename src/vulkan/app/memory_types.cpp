@@ -1,5 +1,7 @@
 #include "vulkan/app/memory_types.hpp"
 
+#include "vulkan/device_data/vk_result.hpp"
+
 namespace quillmere::vulkan {
 
 Result<std::uint32_t> choose_memory_type(const VkPhysicalDeviceMemoryProperties& properties,
@@ -19,6 +21,28 @@ Result<std::uint32_t> find_memory_type(const DeviceContext& device, std::uint32_
     VkPhysicalDeviceMemoryProperties properties{};
     device.vki.vkGetPhysicalDeviceMemoryProperties(device.physical_device, &properties);
     return choose_memory_type(properties, type_bits, required);
+}
+
+Result<VkDeviceMemory> allocate_memory(const DeviceContext& device,
+                                       const VkMemoryRequirements& requirements,
+                                       VkMemoryPropertyFlags required) {
+    const auto type_index = find_memory_type(device, requirements.memoryTypeBits, required);
+    if (!type_index) {
+        return std::unexpected(type_index.error());
+    }
+    const VkMemoryAllocateInfo allocate_info{
+        .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
+        .pNext = nullptr,
+        .allocationSize = requirements.size,
+        .memoryTypeIndex = *type_index,
+    };
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    if (auto allocated = check(
+            device.vkd.vkAllocateMemory(device.logical_device, &allocate_info, nullptr, &memory));
+        !allocated) {
+        return std::unexpected(allocated.error());
+    }
+    return memory;
 }
 
 }  // namespace quillmere::vulkan

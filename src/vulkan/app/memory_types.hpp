@@ -21,4 +21,10 @@ namespace quillmere::vulkan {
                                                      std::uint32_t type_bits,
                                                      VkMemoryPropertyFlags required);
 
+// One allocation of its own for a buffer or image with these requirements: the driver's size (which
+// may exceed what was asked for) in the first memory type that find_memory_type accepts.
+[[nodiscard]] Result<VkDeviceMemory> allocate_memory(const DeviceContext& device,
+                                                     const VkMemoryRequirements& requirements,
+                                                     VkMemoryPropertyFlags required);
+
 }  // namespace quillmere::vulkan
