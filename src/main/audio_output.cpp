@@ -16,20 +16,20 @@ Error sdl_error(std::string message) {
 // What the device should be opened with: its own default format where the driver can tell it,
 // otherwise the playback format, which SDL may change to anything the device prefers.
 SDL_AudioSpec desired_spec() {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio_format{};
 #if SDL_VERSION_ATLEAST(2, 24, 0)
     char* name = nullptr;
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0) {
+    if (SDL_GetDefaultAudioInfo(&name, &audio_format, 0) == 0) {
         SDL_free(name);
-        spec.samples = 0;  // let SDL pick the buffer size for the rate
-        return spec;
+        audio_format.samples = 0;  // let SDL pick the buffer size for the rate
+        return audio_format;
     }
-    spec = SDL_AudioSpec{};
+    audio_format = SDL_AudioSpec{};
 #endif
-    spec.freq = PLAYBACK_SAMPLE_RATE;
-    spec.format = AUDIO_F32SYS;
-    spec.channels = PLAYBACK_CHANNELS;
-    return spec;
+    audio_format.freq = PLAYBACK_SAMPLE_RATE;
+    audio_format.format = AUDIO_F32SYS;
+    audio_format.channels = PLAYBACK_CHANNELS;
+    return audio_format;
 }
 
 }  // namespace

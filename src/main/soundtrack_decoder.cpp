@@ -18,11 +18,12 @@ Error sdl_error(std::string message) {
 }
 
 // The decoded bytes, converted to 16-bit samples in the playback format.
-Result<std::vector<std::int16_t>> to_playback_format(const SDL_AudioSpec& spec, const Uint8* bytes,
-                                                     Uint32 length) {
+Result<std::vector<std::int16_t>> to_playback_format(const SDL_AudioSpec& audio_format,
+                                                     const Uint8* bytes, Uint32 length) {
     SDL_AudioCVT conversion{};
-    const int needed = SDL_BuildAudioCVT(&conversion, spec.format, spec.channels, spec.freq,
-                                         AUDIO_S16SYS, PLAYBACK_CHANNELS, PLAYBACK_SAMPLE_RATE);
+    const int needed =
+        SDL_BuildAudioCVT(&conversion, audio_format.format, audio_format.channels,
+                          audio_format.freq, AUDIO_S16SYS, PLAYBACK_CHANNELS, PLAYBACK_SAMPLE_RATE);
     if (needed < 0) {
         return fail(sdl_error("cannot convert the decoded audio to the playback format"));
     }
@@ -53,15 +54,16 @@ Result<std::vector<std::int16_t>> to_playback_format(const SDL_AudioSpec& spec, 
 }  // namespace
 
 Result<std::unique_ptr<WavDecoder>> WavDecoder::create(BufferedReader reader) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio_format{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     // SDL recognises the format from the bytes and reads the format and data chunks only.
-    if (SDL_LoadWAV_RW(reader.rwops(), 0, &spec, &buffer, &length) == nullptr) {
+    if (SDL_LoadWAV_RW(reader.rwops(), 0, &audio_format, &buffer, &length) == nullptr) {
         return fail(sdl_error("the audio data is not a WAV file that can be decoded"));
     }
     const std::unique_ptr<Uint8, FreeWav> decoded(buffer);
-    Result<std::vector<std::int16_t>> samples = to_playback_format(spec, decoded.get(), length);
+    Result<std::vector<std::int16_t>> samples =
+        to_playback_format(audio_format, decoded.get(), length);
     if (!samples) {
         return fail(samples.error());
     }

@@ -34,7 +34,7 @@ constexpr const char* LAYER_SETTINGS =
     "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
     "khronos_validation.log_filename = stdout\n";
 
-// The layer's messages, one line each: "<VUID>(ERROR / SPEC): msgNum: N - Validation Error: [ ...",
+// The layer's messages, one line each: "<VUID>(ERROR / ...): msgNum: N - Validation Error: [ ...",
 // and likewise for warnings, performance warnings and information.
 std::vector<std::string> validation_messages(const std::string& output) {
     constexpr std::string_view KINDS[] = {

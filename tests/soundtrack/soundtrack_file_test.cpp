@@ -89,13 +89,14 @@ TEST(EmbeddedSoundtrack, SdlDecodesEveryFrameAndNothingOfTheCueChunk) {
     SDL_RWops* source =
         SDL_RWFromConstMem(soundtrack().data(), static_cast<int>(soundtrack().size()));
     ASSERT_NE(source, nullptr) << SDL_GetError();
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio_format{};
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    ASSERT_NE(SDL_LoadWAV_RW(source, 1, &spec, &samples, &length), nullptr) << SDL_GetError();
-    EXPECT_EQ(spec.format, AUDIO_S16LSB);
-    EXPECT_EQ(spec.channels, 2);
-    EXPECT_EQ(spec.freq, 22'050);
+    ASSERT_NE(SDL_LoadWAV_RW(source, 1, &audio_format, &samples, &length), nullptr)
+        << SDL_GetError();
+    EXPECT_EQ(audio_format.format, AUDIO_S16LSB);
+    EXPECT_EQ(audio_format.channels, 2);
+    EXPECT_EQ(audio_format.freq, 22'050);
     EXPECT_EQ(length, DATA_BYTES);
     EXPECT_EQ(length / 4, FRAMES);
     EXPECT_TRUE(std::equal(samples, samples + std::min<std::size_t>(length, DATA_BYTES),
