@@ -215,6 +215,73 @@ TEST(DrawFrame, AcquisitionPresentationAndResizeDecideWhatHappens) {
     }
 }
 
+TEST(DrawFrame, FailuresOnTheWayToPresentationEndTheFrameAtOnce) {
+    // The second frame acquires image 0 again, last rendered by slot 0, so it waits on two fences.
+    struct Case {
+        const char* name;
+        std::vector<VkResult> fence_waits;  // the second frame's slot wait, then its image wait
+        VkResult reset = VK_SUCCESS;
+        std::optional<Error> render_error;
+        std::string message;  // empty: the frame succeeds and is presented
+        const char* last_call;
+    };
+    const Case cases[] = {
+        {"slot fence wait fails",
+         {VK_ERROR_DEVICE_LOST},
+         VK_SUCCESS,
+         {},
+         describe_result(VK_ERROR_DEVICE_LOST),
+         "wait_fence_answered"},
+        {"image fence wait fails",
+         {VK_SUCCESS, VK_ERROR_OUT_OF_HOST_MEMORY},
+         VK_SUCCESS,
+         {},
+         describe_result(VK_ERROR_OUT_OF_HOST_MEMORY),
+         "wait_fence_answered"},
+        {"fence reset fails",
+         {},
+         VK_ERROR_OUT_OF_DEVICE_MEMORY,
+         {},
+         describe_result(VK_ERROR_OUT_OF_DEVICE_MEMORY),
+         "reset_fence_failed"},
+        {"rendering fails",
+         {},
+         VK_SUCCESS,
+         Error("Failed to find suitable memory type."),
+         "Failed to find suitable memory type.",
+         "render"},
+        {"a timeout from a wait without one counts as done",
+         {VK_TIMEOUT, VK_TIMEOUT},
+         VK_SUCCESS,
+         {},
+         "",
+         "present"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.gpu.acquisitions = {{VK_SUCCESS, 0}, {VK_SUCCESS, 0}};
+        ASSERT_TRUE(h.draw().has_value());
+        h.gpu.calls.clear();
+        h.gpu.fence_waits = {c.fence_waits.begin(), c.fence_waits.end()};
+        h.gpu.reset_fences_result = c.reset;
+        h.renderer.render_error = c.render_error;
+
+        const Result<void> drawn = h.draw();
+
+        if (c.message.empty()) {
+            ASSERT_TRUE(drawn.has_value()) << drawn.error().message();
+        } else {
+            ASSERT_FALSE(drawn.has_value());
+            EXPECT_EQ(drawn.error().message(), c.message);
+        }
+        ASSERT_FALSE(h.gpu.calls.empty());
+        EXPECT_EQ(h.gpu.calls.back().name, c.last_call);
+        // The slot advances only for a frame that reaches presentation.
+        EXPECT_EQ(h.synchronizer->current_frame(), c.message.empty() ? 0u : 1u);
+    }
+}
+
 TEST(DrawFrame, AbandonedFrameLeavesTheSlotReadyForTheNextOne) {
     Harness h;
     h.gpu.acquisitions = {{VK_ERROR_OUT_OF_DATE_KHR, 0}, {VK_SUCCESS, 1}};

@@ -14,9 +14,20 @@ Handle as_handle(std::uint64_t value) {
 
 // The C entry points the tables hold; each forwards to the active device.
 
-VKAPI_ATTR VkResult VKAPI_CALL on_create_semaphore(VkDevice, const VkSemaphoreCreateInfo*,
-                                                   const VkAllocationCallbacks*,
+// Arguments that every call of the synchronizer passes the same way; anything else is misuse.
+void expect(bool holds, const char* misuse) {
+    if (!holds) {
+        active->violations.emplace_back(misuse);
+    }
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL on_create_semaphore(VkDevice, const VkSemaphoreCreateInfo* info,
+                                                   const VkAllocationCallbacks* allocator,
                                                    VkSemaphore* semaphore) {
+    expect(info->sType == VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO && info->pNext == nullptr &&
+               info->flags == 0,
+           "semaphore create info is not a plain one");
+    expect(allocator == nullptr, "allocation callbacks given");
     return active->create_semaphore(semaphore);
 }
 VKAPI_ATTR void VKAPI_CALL on_destroy_semaphore(VkDevice, VkSemaphore semaphore,
@@ -24,26 +35,41 @@ VKAPI_ATTR void VKAPI_CALL on_destroy_semaphore(VkDevice, VkSemaphore semaphore,
     active->destroy_semaphore(semaphore);
 }
 VKAPI_ATTR VkResult VKAPI_CALL on_create_fence(VkDevice, const VkFenceCreateInfo* info,
-                                               const VkAllocationCallbacks*, VkFence* fence) {
+                                               const VkAllocationCallbacks* allocator,
+                                               VkFence* fence) {
+    expect(info->sType == VK_STRUCTURE_TYPE_FENCE_CREATE_INFO && info->pNext == nullptr,
+           "fence create info has a wrong type or a next structure");
+    expect(allocator == nullptr, "allocation callbacks given");
     return active->create_fence(*info, fence);
 }
 VKAPI_ATTR void VKAPI_CALL on_destroy_fence(VkDevice, VkFence fence, const VkAllocationCallbacks*) {
     active->destroy_fence(fence);
 }
 VKAPI_ATTR VkResult VKAPI_CALL on_wait_for_fences(VkDevice, std::uint32_t count,
-                                                  const VkFence* fences, VkBool32, std::uint64_t) {
+                                                  const VkFence* fences, VkBool32 wait_all,
+                                                  std::uint64_t timeout) {
+    expect(count == 1 && wait_all == VK_TRUE, "fence wait is not for one fence, all of it");
+    expect(timeout == UINT64_MAX, "fence wait has a timeout");
     return active->wait_for_fences(count, fences);
 }
 VKAPI_ATTR VkResult VKAPI_CALL on_reset_fences(VkDevice, std::uint32_t count,
                                                const VkFence* fences) {
+    expect(count == 1, "reset of more than one fence");
     return active->reset_fences(count, fences);
 }
 VKAPI_ATTR VkResult VKAPI_CALL on_acquire_next_image(VkDevice, VkSwapchainKHR swapchain,
-                                                     std::uint64_t, VkSemaphore semaphore, VkFence,
-                                                     std::uint32_t* image_index) {
+                                                     std::uint64_t timeout, VkSemaphore semaphore,
+                                                     VkFence fence, std::uint32_t* image_index) {
+    expect(timeout == UINT64_MAX, "acquisition has a timeout");
+    expect(fence == VK_NULL_HANDLE, "acquisition signals a fence");
     return active->acquire_next_image(swapchain, semaphore, image_index);
 }
 VKAPI_ATTR VkResult VKAPI_CALL on_queue_present(VkQueue, const VkPresentInfoKHR* info) {
+    expect(info->sType == VK_STRUCTURE_TYPE_PRESENT_INFO_KHR && info->pNext == nullptr,
+           "present info has a wrong type or a next structure");
+    expect(info->waitSemaphoreCount == 1 && info->swapchainCount == 1,
+           "presentation is not of one image after one semaphore");
+    expect(info->pResults == nullptr, "presentation asks for per-swapchain results");
     return active->queue_present(*info);
 }
 VKAPI_ATTR VkResult VKAPI_CALL on_device_wait_idle(VkDevice) {
@@ -234,6 +260,14 @@ void ScriptedDevice::destroy_fence(VkFence fence) {
 }
 
 VkResult ScriptedDevice::wait_for_fences(std::uint32_t count_, const VkFence* fences) {
+    if (!fence_waits.empty()) {
+        const VkResult scripted = fence_waits.front();
+        fence_waits.pop_front();
+        if (scripted != VK_SUCCESS) {
+            calls.push_back({"wait_fence_answered", raw(fences[0])});
+            return scripted;
+        }
+    }
     for (std::uint32_t i = 0; i < count_; ++i) {
         FenceState& state = fences_[raw(fences[i])];
         if (state.signalled) {
@@ -250,6 +284,10 @@ VkResult ScriptedDevice::wait_for_fences(std::uint32_t count_, const VkFence* fe
 }
 
 VkResult ScriptedDevice::reset_fences(std::uint32_t count_, const VkFence* fences) {
+    if (reset_fences_result != VK_SUCCESS) {
+        calls.push_back({"reset_fence_failed", raw(fences[0])});
+        return reset_fences_result;
+    }
     for (std::uint32_t i = 0; i < count_; ++i) {
         calls.push_back({"reset_fence", raw(fences[i])});
         FenceState& state = fences_[raw(fences[i])];
@@ -450,6 +488,9 @@ Result<void> RecordingRenderer::render(const FrameContext& frame) {
                       frame.image_index,
                       frame.fence,
                       frame.swapchain.swapchain});
+    if (render_error) {
+        return fail(*render_error);
+    }
     device_.submit(frame.wait_semaphores, frame.signal_semaphores, frame.fence);
     return {};
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ class ScriptedDevice {
     VkExtent2D current_extent{640, 360};
     std::uint32_t swapchain_image_count = 3;              // images every new swapchain gets
     std::uint32_t creations_before_failure = UINT32_MAX;  // semaphore/fence creations that succeed
+    // Answers of the next fence waits, in order; a non-success answer is given without waiting.
+    std::deque<VkResult> fence_waits;
+    VkResult reset_fences_result = VK_SUCCESS;
     VkResult device_wait_idle_result = VK_SUCCESS;
     VkResult create_swapchain_result = VK_SUCCESS;
 
@@ -132,6 +136,7 @@ class RecordingRenderer final : public Renderer {
     };
     std::vector<Frame> frames;
     std::optional<Error> recreate_error;
+    std::optional<Error> render_error;  // returned before anything is submitted
     std::size_t recreated_image_count = 0;
 
   private:
