@@ -12,7 +12,7 @@ namespace quillmere::shell {
 // The graphics state as the event handler sees it: created on the first about-to-wait, stepped
 // once per redraw, torn down on a close request. Every error it returns is fatal.
 class Graphics {
-public:
+  public:
     virtual ~Graphics() = default;
 
     // Draws one frame, or requests exit once the run time is over.

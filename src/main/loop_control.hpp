@@ -4,7 +4,7 @@ namespace quillmere::shell {
 
 // What the event handler may ask of the running event loop.
 class LoopControl {
-public:
+  public:
     virtual ~LoopControl() = default;
 
     // Ends the loop after the current iteration, with success.
