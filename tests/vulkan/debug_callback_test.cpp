@@ -50,7 +50,7 @@ TEST(DebugCallback, NamesTheTypesInBitOrderWithUnknownBitsLast) {
         VkDebugUtilsMessageTypeFlagsEXT types;
         const char* text;
     } cases[] = {
-        {0, "empty"},
+        {0, "(empty)"},
         {0x1, "GENERAL"},
         {0x3, "GENERAL | VALIDATION"},
         {0x6, "VALIDATION | PERFORMANCE"},
@@ -65,7 +65,7 @@ TEST(DebugCallback, NamesTheTypesInBitOrderWithUnknownBitsLast) {
     EXPECT_EQ(logged_by_callback(VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT, 0x3, "hello"),
               test::device_data_record(log::Level::info, "(GENERAL | VALIDATION) hello"));
     EXPECT_EQ(logged_by_callback(VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT, 0, "hello"),
-              test::device_data_record(log::Level::info, "(empty) hello"));
+              test::device_data_record(log::Level::info, "((empty)) hello"));
 }
 
 TEST(DebugCallback, ReplacesInvalidUtf8InTheMessage) {

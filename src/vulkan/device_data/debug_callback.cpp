@@ -55,7 +55,7 @@ std::string describe_message_types(VkDebugUtilsMessageTypeFlagsEXT types) {
         text += text.empty() ? "" : " | ";
         text += lowercase_hex(remaining);
     }
-    return text.empty() ? "empty" : text;
+    return text.empty() ? "(empty)" : text;
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL debug_callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,

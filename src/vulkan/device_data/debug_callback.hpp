@@ -21,7 +21,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL debug_callback(VkDebugUtilsMessageSeverityFlagBit
     VkDebugUtilsMessageSeverityFlagBitsEXT severity);
 
 // The set type bits by name in bit order, bits beyond the known ones as one "0x..." item, joined
-// by " | "; "empty" when no bit is set.
+// by " | "; "(empty)" when no bit is set, so such a line begins "((empty)) ".
 [[nodiscard]] std::string describe_message_types(VkDebugUtilsMessageTypeFlagsEXT types);
 
 // The messenger description used both chained into the instance description (so that messages of
