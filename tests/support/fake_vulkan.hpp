@@ -159,7 +159,10 @@ class FakeWindow final : public platform::Window {
     explicit FakeWindow(platform::PixelSize inner) : size(inner) {}
 
     void request_redraw() override { ++redraw_requests; }
-    [[nodiscard]] platform::PixelSize inner_size() const override { return size; }
+    [[nodiscard]] platform::PixelSize inner_size() const override {
+        ++inner_size_reads;
+        return size;
+    }
     [[nodiscard]] Result<platform::NativeWindowHandles> native_handles() const override {
         return handles;
     }
@@ -168,6 +171,7 @@ class FakeWindow final : public platform::Window {
     Result<platform::NativeWindowHandles> handles =
         platform::NativeWindowHandles{platform::XlibWindowHandles{nullptr, 0x51}};
     int redraw_requests = 0;
+    mutable int inner_size_reads = 0;
 };
 
 class FakeVulkan {

@@ -86,6 +86,27 @@ TEST_F(SwapchainState, TheWindowSizesTheImagesWhenTheSurfaceLeavesItOpen) {
     EXPECT_EQ(state->extent.height, 100u);
 }
 
+TEST_F(SwapchainState, AsksTheWindowForItsSizeOnlyWhenTheSurfaceLeavesItOpen) {
+    ASSERT_TRUE(context().logical_device != VK_NULL_HANDLE);
+    const struct {
+        VkExtent2D current;
+        int reads;
+    } cases[] = {
+        {{1920, 1080}, 0},
+        {{0, 0}, 0},
+        {{UINT32_MAX, UINT32_MAX}, 1},
+        {{UINT32_MAX, 0}, 1},  // only the width says so
+    };
+    for (const auto& [current, reads] : cases) {
+        device().surface_capabilities.currentExtent = current;
+        device().surface_capabilities.maxImageExtent = {4096, 4096};
+        window.inner_size_reads = 0;
+        auto state = create_swapchain_state(window, context());
+        ASSERT_TRUE(state) << state.error().message();
+        EXPECT_EQ(window.inner_size_reads, reads) << current.width << "x" << current.height;
+    }
+}
+
 TEST_F(SwapchainState, HasAViewForEveryImageTheDriverGives) {
     fake.swapchain_image_count = 5;  // more than the 3 asked for
     auto state = create_swapchain_state(window, context());

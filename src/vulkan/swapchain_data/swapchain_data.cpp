@@ -49,7 +49,10 @@ Result<SwapchainState> create_swapchain_state(const platform::Window& window,
         return fail("The surface offers no image formats to build a swapchain with");
     }
     const VkPresentModeKHR present_mode = choose_present_mode(support->present_modes);
-    const VkExtent2D extent = choose_swapchain_extent(support->capabilities, window.inner_size());
+    // The window is asked for its size only when the surface does not dictate one.
+    const platform::PixelSize inner_size =
+        extent_follows_window(support->capabilities) ? window.inner_size() : platform::PixelSize{};
+    const VkExtent2D extent = choose_swapchain_extent(support->capabilities, inner_size);
     const std::uint32_t image_count = choose_image_count(support->capabilities);
     const SwapchainSharing sharing = choose_sharing(*families);
 

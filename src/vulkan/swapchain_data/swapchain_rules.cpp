@@ -36,9 +36,13 @@ VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> modes) {
     return VK_PRESENT_MODE_FIFO_KHR;
 }
 
+bool extent_follows_window(const VkSurfaceCapabilitiesKHR& capabilities) {
+    return capabilities.currentExtent.width == std::numeric_limits<std::uint32_t>::max();
+}
+
 VkExtent2D choose_swapchain_extent(const VkSurfaceCapabilitiesKHR& capabilities,
                                    platform::PixelSize inner_size) {
-    if (capabilities.currentExtent.width != std::numeric_limits<std::uint32_t>::max()) {
+    if (!extent_follows_window(capabilities)) {
         return capabilities.currentExtent;
     }
     return {clamp_to(inner_size.width, capabilities.minImageExtent.width,

@@ -22,6 +22,10 @@ namespace quillmere::vulkan {
 // MAILBOX when offered, else FIFO, which every surface must support.
 [[nodiscard]] VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> modes);
 
+// Whether the surface leaves the image size to the program: its currentExtent.width is UINT32_MAX
+// (the height is not looked at).
+[[nodiscard]] bool extent_follows_window(const VkSurfaceCapabilitiesKHR& capabilities);
+
 // The surface's current extent when it has one; when it leaves the size to the program
 // (currentExtent.width == UINT32_MAX), the window's inner size clamped to the allowed range.
 [[nodiscard]] VkExtent2D choose_swapchain_extent(const VkSurfaceCapabilitiesKHR& capabilities,
