@@ -145,16 +145,16 @@ TEST(PinnedFrames, KeepEveryBit) {
         std::uint64_t digest;
     };
     const Case cases[] = {
-        {"first frame", {4.75f, 0.0f, 0.0f, 1.0f, 1920, 1080}, 229, 0xc45a346a6c79e57au},
+        {"first frame", {4.75f, 0.0f, 0.0f, 1.0f, 1920, 1080}, 229, 0x7ecd5005e9324314u},
         {"sparse, text mid-field",
          {20.0f, 20.0f, 1.0f, 1.0f, 1920, 1080},
          1076,
-         0xdff8403e25160d95u},
-        {"dense", {20.0f, 20.0f, 11.0f, 1.0f, 1280, 720}, 90001, 0xa2bacd95153dac81u},
+         0x16b322532fb3828du},
+        {"dense", {20.0f, 20.0f, 11.0f, 1.0f, 1280, 720}, 90001, 0x143bd552c7f21f75u},
         {"fading out, sped up",
          {72.5f, 72.0f, 13.0f, 0.005f, 800, 600},
          15523,
-         0x26cd7eb7a0777b62u},
+         0x4b935c03301b18ceu},
     };
     for (const Case& c : cases) {
         const Result<PreparedFrame> prepared = prepare_frame(c.inputs);

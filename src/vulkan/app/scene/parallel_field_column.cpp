@@ -105,9 +105,9 @@ glm::mat4 spin_rotation(float angle) {
     const float ay = SPIN_AXIS_Y;
     const float az = SPIN_AXIS_Z;
     return glm::mat4(
-        glm::vec4(co + j * (ax * ax), j * ax * ay + si * az, j * ax * az - si * ay, 0.0f),
-        glm::vec4(j * ax * ay - si * az, co + j * (ay * ay), j * ay * az + si * ax, 0.0f),
-        glm::vec4(j * ax * az + si * ay, j * ay * az - si * ax, co + j * (az * az), 0.0f),
+        glm::vec4(co + j * ax * ax, j * ax * ay + si * az, j * ax * az - si * ay, 0.0f),
+        glm::vec4(j * ax * ay - si * az, co + j * ay * ay, j * ay * az + si * ax, 0.0f),
+        glm::vec4(j * ax * az + si * ay, j * ay * az - si * ax, co + j * az * az, 0.0f),
         glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 

@@ -13,12 +13,12 @@ glm::mat4 axis_angle_rotation(glm::vec3 axis, float angle) {
     const float ax = axis.x;
     const float ay = axis.y;
     const float az = axis.z;
-    // The diagonal scales the axis component's square, j * (ax * ax); the other products are
-    // taken left to right, so j * ax * ay is (j * ax) * ay in both places where it appears.
+    // Products are taken left to right as written: j * ax * ay is (j * ax) * ay in both places
+    // where it appears.
     return glm::mat4(
-        glm::vec4(co + j * (ax * ax), j * ax * ay + si * az, j * ax * az - si * ay, 0.0f),
-        glm::vec4(j * ax * ay - si * az, co + j * (ay * ay), j * ay * az + si * ax, 0.0f),
-        glm::vec4(j * ax * az + si * ay, j * ay * az - si * ax, co + j * (az * az), 0.0f),
+        glm::vec4(co + j * ax * ax, j * ax * ay + si * az, j * ax * az - si * ay, 0.0f),
+        glm::vec4(j * ax * ay - si * az, co + j * ay * ay, j * ay * az + si * ax, 0.0f),
+        glm::vec4(j * ax * az + si * ay, j * ay * az - si * ax, co + j * az * az, 0.0f),
         glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
