@@ -186,7 +186,7 @@ TEST(InstanceFailures, EndCreationWithTheirError) {
          [](test::FakeVulkan& fake, test::FakeWindow&) {
              fake.withheld_commands = {"vkCreateXlibSurfaceKHR"};
          },
-         "The Vulkan loader does not supply vkCreateXlibSurfaceKHR", std::nullopt},
+         "could not load vkCreateXlibSurfaceKHR", std::nullopt},
         {"surface cannot be made",
          [](test::FakeVulkan& fake, test::FakeWindow&) {
              fake.failures["vkCreateXlibSurfaceKHR"] = {VK_ERROR_NATIVE_WINDOW_IN_USE_KHR};

@@ -18,7 +18,8 @@ namespace quillmere::vulkan {
 
 // Creates the presentation surface of a window through the surface command of its window system,
 // resolved by name with the instance (it is in no command table, being platform-specific). A
-// window system this build cannot make surfaces for, or a loader without the command, is an error.
+// window system this build cannot make surfaces for is an error; so is a loader without the
+// command, in the words of any other missing command ("could not load <name>").
 [[nodiscard]] Result<VkSurfaceKHR> create_window_surface(
     PFN_vkGetInstanceProcAddr get_instance_proc_addr, VkInstance instance,
     const platform::NativeWindowHandles& handles);

@@ -21,7 +21,7 @@ Result<VkSurfaceKHR> create_win32_surface(PFN_vkGetInstanceProcAddr get_instance
     const auto create_surface = reinterpret_cast<PFN_vkCreateWin32SurfaceKHR>(
         get_instance_proc_addr(instance, "vkCreateWin32SurfaceKHR"));
     if (create_surface == nullptr) {
-        return fail("The Vulkan loader does not supply vkCreateWin32SurfaceKHR");
+        return fail("could not load vkCreateWin32SurfaceKHR");
     }
     VkWin32SurfaceCreateInfoKHR description{};
     description.sType = VK_STRUCTURE_TYPE_WIN32_SURFACE_CREATE_INFO_KHR;

@@ -15,7 +15,7 @@ Result<VkSurfaceKHR> create_xlib_surface(PFN_vkGetInstanceProcAddr get_instance_
     const auto create_surface = reinterpret_cast<PFN_vkCreateXlibSurfaceKHR>(
         get_instance_proc_addr(instance, "vkCreateXlibSurfaceKHR"));
     if (create_surface == nullptr) {
-        return fail("The Vulkan loader does not supply vkCreateXlibSurfaceKHR");
+        return fail("could not load vkCreateXlibSurfaceKHR");
     }
     VkXlibSurfaceCreateInfoKHR description{};
     description.sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR;
