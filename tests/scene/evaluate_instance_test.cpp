@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -216,6 +217,46 @@ TEST(AxisAngleRotation, QuarterTurnAboutXIsTheBackdropsTurn) {
                              glm::vec4(0.0f, tiny, 1.0f, 0.0f), glm::vec4(0.0f, -1.0f, tiny, 0.0f),
                              glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_EQ(turn, expected);
+}
+
+TEST(AxisAngleRotation, FollowsTheFormulaElementByElement) {
+    // With J = 1 - cos, every product runs left to right, (J a) b, the diagonal's J a a included.
+    // Angles where (J a) a and J (a a) round apart catch the grouping.
+    const glm::vec3 axis{std::bit_cast<float>(0x3e3450fcu), std::bit_cast<float>(0x3f61653bu),
+                         std::bit_cast<float>(0x3ee1653bu)};
+    const float angles[] = {0.3f, 1.0f, 2.0f, 2.5f, 3.0f, 5.5f, 40.0f, -7.9f, 123.4f};
+    bool groupings_differ = false;
+    for (const float angle : angles) {
+        SCOPED_TRACE(angle);
+        const float co = std::cos(angle);
+        const float si = std::sin(angle);
+        const float j = 1.0f - co;
+        const float a[3] = {axis.x, axis.y, axis.z};
+        const glm::mat4 turn = axis_angle_rotation(axis, angle);
+        for (int column = 0; column < 3; ++column) {
+            const float diagonal = co + (j * a[column]) * a[column];
+            EXPECT_EQ(turn[column][column], diagonal);
+            groupings_differ |= diagonal != co + j * (a[column] * a[column]);
+            for (int row = 0; row < 3; ++row) {
+                if (row == column) {
+                    continue;
+                }
+                // The sine term: +si a_k below the diagonal's cyclic order, -si a_k above it.
+                const int other = 3 - row - column;
+                const float sign = (row - column + 3) % 3 == 1 ? 1.0f : -1.0f;
+                const int first = std::min(row, column);
+                const int second = std::max(row, column);
+                const float shared = j * a[first] * a[second];
+                const float expected =
+                    sign > 0.0f ? shared + si * a[other] : shared - si * a[other];
+                EXPECT_EQ(turn[column][row], expected) << "row " << row << " column " << column;
+            }
+            EXPECT_EQ(turn[column][3], 0.0f);
+            EXPECT_EQ(turn[3][column], 0.0f);
+        }
+        EXPECT_EQ(turn[3][3], 1.0f);
+    }
+    EXPECT_TRUE(groupings_differ);
 }
 
 TEST(EvaluateInstance, TextCellLandsAtItsPositionAtHeightFour) {
