@@ -38,13 +38,17 @@ void write_to_stderr(const std::string& text) {
 
 }  // namespace
 
-std::string format_startup_report(const Error& error) { return format_with_causes("Error: ", error); }
+std::string format_startup_report(const Error& error) {
+    return format_with_causes("Error: ", error);
+}
 
 std::string format_fatal_report(const Error& error) {
     return format_with_causes("Fatal error: ", error);
 }
 
-void write_startup_report(const Error& error) { write_to_stderr(format_startup_report(error)); }
+void write_startup_report(const Error& error) {
+    write_to_stderr(format_startup_report(error));
+}
 
 void exit_fatally(const Error& error) {
     write_to_stderr(format_fatal_report(error));

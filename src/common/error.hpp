@@ -13,12 +13,13 @@ namespace quillmere {
 // causes that led to it, outermost first. Errors are passed up unchanged; every failure ends the
 // program, so they carry only what the report needs.
 class Error {
-public:
+  public:
     explicit Error(std::string message) : message_(std::move(message)) {}
     Error(std::string message, std::vector<std::string> causes)
         : message_(std::move(message)), causes_(std::move(causes)) {}
 
-    // An error carrying the code of the Vulkan result it came from; see vulkan/device_data/vk_result.
+    // An error carrying the code of the Vulkan result it came from; see
+    // vulkan/device_data/vk_result.
     static Error with_vulkan_result(std::string message, std::int32_t result) {
         Error error(std::move(message));
         error.vulkan_result_ = result;
@@ -34,7 +35,7 @@ public:
 
     friend bool operator==(const Error&, const Error&) = default;
 
-private:
+  private:
     std::string message_;
     std::vector<std::string> causes_;
     std::optional<std::int32_t> vulkan_result_;
@@ -47,7 +48,9 @@ using Result = std::expected<T, Error>;
 inline std::unexpected<Error> fail(std::string message) {
     return std::unexpected<Error>(Error(std::move(message)));
 }
-inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
+inline std::unexpected<Error> fail(Error error) {
+    return std::unexpected<Error>(std::move(error));
+}
 
 // "Error: " + message, then, when there are causes, a blank line, "Caused by:" and one cause per
 // line. This is the start-up failure report.

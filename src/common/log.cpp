@@ -44,12 +44,18 @@ std::optional<int> parse_level(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "off") return 0;
-    if (lower == "error") return static_cast<int>(Level::error);
-    if (lower == "warn") return static_cast<int>(Level::warn);
-    if (lower == "info") return static_cast<int>(Level::info);
-    if (lower == "debug") return static_cast<int>(Level::debug);
-    if (lower == "trace") return static_cast<int>(Level::trace);
+    if (lower == "off")
+        return 0;
+    if (lower == "error")
+        return static_cast<int>(Level::error);
+    if (lower == "warn")
+        return static_cast<int>(Level::warn);
+    if (lower == "info")
+        return static_cast<int>(Level::info);
+    if (lower == "debug")
+        return static_cast<int>(Level::debug);
+    if (lower == "trace")
+        return static_cast<int>(Level::trace);
     return std::nullopt;
 }
 
@@ -81,8 +87,10 @@ std::vector<Directive> parse_filter(std::string_view filter) {
 
 // A directive's target covers itself and every target below it in the "::" hierarchy.
 bool covers(std::string_view directive_target, std::string_view target) {
-    if (directive_target.empty()) return true;
-    if (!target.starts_with(directive_target)) return false;
+    if (directive_target.empty())
+        return true;
+    if (!target.starts_with(directive_target))
+        return false;
     const std::string_view rest = target.substr(directive_target.size());
     return rest.empty() || rest.starts_with("::");
 }
@@ -100,22 +108,32 @@ bool enabled_locked(const LoggerState& logger, Level level, std::string_view tar
 
 constexpr std::string_view level_word(Level level) {
     switch (level) {
-        case Level::error: return "ERROR";
-        case Level::warn: return "WARN ";
-        case Level::info: return "INFO ";
-        case Level::debug: return "DEBUG";
-        case Level::trace: return "TRACE";
+        case Level::error:
+            return "ERROR";
+        case Level::warn:
+            return "WARN ";
+        case Level::info:
+            return "INFO ";
+        case Level::debug:
+            return "DEBUG";
+        case Level::trace:
+            return "TRACE";
     }
     return "?????";
 }
 
 constexpr std::string_view level_colour(Level level) {
     switch (level) {
-        case Level::error: return "\x1b[31m";
-        case Level::warn: return "\x1b[33m";
-        case Level::info: return "\x1b[32m";
-        case Level::debug: return "\x1b[34m";
-        case Level::trace: return "\x1b[35m";
+        case Level::error:
+            return "\x1b[31m";
+        case Level::warn:
+            return "\x1b[33m";
+        case Level::info:
+            return "\x1b[32m";
+        case Level::debug:
+            return "\x1b[34m";
+        case Level::trace:
+            return "\x1b[35m";
     }
     return "";
 }

@@ -32,8 +32,7 @@ void write(Level level, std::string_view target, std::string_view message);
 
 // The exact text of one record, as write() prints it; `pad_to` is the target width.
 [[nodiscard]] std::string format_record(Level level, std::string_view target,
-                                        std::string_view message, std::size_t pad_to,
-                                        bool colored);
+                                        std::string_view message, std::size_t pad_to, bool colored);
 
 // Forgets the longest target seen so far (tests only).
 void reset_padding();

@@ -9,7 +9,7 @@ namespace quillmere::platform {
 // A shared library opened at run time (LoadLibrary on Windows, dlopen elsewhere), closed when the
 // last owner lets go of it.
 class DynamicLibrary {
-public:
+  public:
     DynamicLibrary() = default;
     ~DynamicLibrary();
     DynamicLibrary(DynamicLibrary&& other) noexcept;
@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool is_open() const { return handle_ != nullptr; }
     [[nodiscard]] const std::string& name() const { return name_; }
 
-private:
+  private:
     DynamicLibrary(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
     void close();
 

@@ -46,13 +46,13 @@ struct Elapsed {
 // A source of clock readings. The program reads the monotonic clock; tests and tools hand in
 // fixed or scripted readings.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual Instant now() const = 0;
 };
 
 class MonotonicClock final : public Clock {
-public:
+  public:
     [[nodiscard]] Instant now() const override { return monotonic_now(); }
 };
 

@@ -18,18 +18,18 @@ struct PixelSize {
 // The native handles a Vulkan surface is made from, as plain values so that the code that uses
 // them needs no window library.
 struct XlibWindowHandles {
-    void* display = nullptr;       // Display*
-    unsigned long window = 0;      // Window (an XID)
+    void* display = nullptr;   // Display*
+    unsigned long window = 0;  // Window (an XID)
 };
 struct Win32WindowHandles {
-    void* hinstance = nullptr;     // HINSTANCE of the module that owns the window
-    void* hwnd = nullptr;          // HWND
+    void* hinstance = nullptr;  // HINSTANCE of the module that owns the window
+    void* hwnd = nullptr;       // HWND
 };
 using NativeWindowHandles = std::variant<XlibWindowHandles, Win32WindowHandles>;
 
 // What the graphics code needs of the program's one window.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 
     // Asks the event loop for one redraw-requested event.

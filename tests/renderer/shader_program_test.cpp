@@ -25,8 +25,8 @@ using test::Disassembly;
 // Writes the carried bytes where the SPIR-V tools can read them. CTest runs the cases of this
 // file as parallel processes, so each process writes a file of its own.
 std::string write_module(std::string_view name, std::span<const std::byte> code) {
-    const std::string path = ::testing::TempDir() + std::string(name) + "." +
-                             std::to_string(::getpid()) + ".spv";
+    const std::string path =
+        ::testing::TempDir() + std::string(name) + "." + std::to_string(::getpid()) + ".spv";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(code.data()),
                static_cast<std::streamsize>(code.size()));

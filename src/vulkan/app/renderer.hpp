@@ -24,7 +24,7 @@ struct FrameContext {
 // The five operations through which the event loop and the render synchronizer reach the scene's
 // GPU objects. The device context and swapchain state are borrowed for the call only.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     virtual Result<void> create(const DeviceContext& device, const SwapchainState& swapchain) = 0;
