@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config clang-format
     libvulkan-dev glslc spirv-tools libsdl2-dev libglm-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # Windows cross-compilation check of the platform layer
