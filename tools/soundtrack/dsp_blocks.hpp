@@ -57,7 +57,8 @@ class Phase {
 // every machine.
 class Noise {
   public:
-    explicit Noise(std::uint32_t seed) : state_(seed == 0 ? 0x2545F491u : seed) {}
+    explicit Noise(std::uint32_t noise_start)
+        : state_(noise_start == 0 ? 0x2545F491u : noise_start) {}
 
     // Uniform in [-1, 1).
     double next() {

@@ -42,8 +42,8 @@ double tone_at(const NoteEvent& note, std::int64_t frame) {
 // A sine drum whose pitch falls from a click to a low thump.
 class KickVoice {
   public:
-    KickVoice(const NoteEvent& note, std::uint32_t seed)
-        : length_(frames_of_seconds(0.42)), velocity_(note.velocity), noise_(seed) {}
+    KickVoice(const NoteEvent& note, std::uint32_t noise_start)
+        : length_(frames_of_seconds(0.42)), velocity_(note.velocity), noise_(noise_start) {}
 
     [[nodiscard]] std::int64_t length() const { return length_; }
 
@@ -76,8 +76,8 @@ class KickVoice {
 // A short tone under a burst of high-passed noise.
 class SnareVoice {
   public:
-    SnareVoice(const NoteEvent& note, std::uint32_t seed)
-        : length_(frames_of_seconds(0.34)), velocity_(note.velocity), noise_(seed) {
+    SnareVoice(const NoteEvent& note, std::uint32_t noise_start)
+        : length_(frames_of_seconds(0.34)), velocity_(note.velocity), noise_(noise_start) {
         filter_.set(1600.0, 0.8, RATE);
     }
 
@@ -112,8 +112,8 @@ class SnareVoice {
 // Three quick noise bursts and a short tail, band-passed: a hand clap.
 class ClapVoice {
   public:
-    ClapVoice(const NoteEvent& note, std::uint32_t seed)
-        : length_(frames_of_seconds(0.3)), velocity_(note.velocity), noise_(seed) {
+    ClapVoice(const NoteEvent& note, std::uint32_t noise_start)
+        : length_(frames_of_seconds(0.3)), velocity_(note.velocity), noise_(noise_start) {
         filter_.set(1400.0, 1.6, RATE);
     }
 
@@ -145,11 +145,11 @@ class ClapVoice {
 // High-passed noise with a fast (closed) or slow (open) decay.
 class HatVoice {
   public:
-    HatVoice(const NoteEvent& note, std::uint32_t seed, bool open)
+    HatVoice(const NoteEvent& note, std::uint32_t noise_start, bool open)
         : length_(frames_of_seconds(open ? 0.4 : 0.09)),
           velocity_(note.velocity),
           decay_(decay_factor(open ? 0.11 : 0.016, RATE)),
-          noise_(seed) {
+          noise_(noise_start) {
         filter_.set(7200.0, 0.9, RATE);
     }
 
@@ -174,11 +174,11 @@ class HatVoice {
 // A long wash of noise, independent on each side so that it fills the stereo field.
 class CrashVoice {
   public:
-    CrashVoice(const NoteEvent& note, std::uint32_t seed)
+    CrashVoice(const NoteEvent& note, std::uint32_t noise_start)
         : length_(frames_of_seconds(3.0)),
           velocity_(note.velocity),
-          noise_left_(seed),
-          noise_right_(seed ^ 0x5bd1e995u) {
+          noise_left_(noise_start),
+          noise_right_(noise_start ^ 0x5bd1e995u) {
         filter_left_.set(4800.0, 0.7, RATE);
         filter_right_.set(4800.0, 0.7, RATE);
     }
@@ -207,11 +207,11 @@ class CrashVoice {
 // Noise through a band-pass that climbs from 400 Hz to 7 kHz while it swells, over the gate.
 class RiserVoice {
   public:
-    RiserVoice(const NoteEvent& note, std::uint32_t seed)
+    RiserVoice(const NoteEvent& note, std::uint32_t noise_start)
         : gate_(note.gate_frames),
           velocity_(note.velocity),
-          noise_left_(seed),
-          noise_right_(seed ^ 0x68e31da4u) {}
+          noise_left_(noise_start),
+          noise_right_(noise_start ^ 0x68e31da4u) {}
 
     [[nodiscard]] std::int64_t length() const { return gate_; }
 

@@ -6,7 +6,7 @@
 
 // The instruments: each note becomes one voice patched from the building blocks in dsp_blocks.hpp,
 // rendered from its start frame to the end of its tail and added into a bus. Nothing is sampled;
-// noise comes from the integer generator seeded per note.
+// noise comes from the integer generator, started per note from its place in the score.
 namespace soundtrack {
 
 // Adds one note into `bus`, panned by the note's pan; frames past the end of the bus are dropped.

@@ -53,7 +53,8 @@ constexpr std::array<BusSettings, BUS_COUNT> BUS_SETTINGS{{
     {0.36, 0.3, 3, 0.35, 0.35},  // lead
 }};
 
-// Notes get their noise seeds from their place in the score, so the same score sounds the same.
+// Notes start their noise generators from their place in the score, so the same score sounds the
+// same.
 std::uint32_t noise_seed(std::size_t index) {
     return static_cast<std::uint32_t>(index + 1) * 0x9E3779B9u;
 }
