@@ -1,11 +1,13 @@
 #pragma once
 
+#include <string>
 #include <variant>
 
 #include <vulkan/vulkan.h>
 
 #include "common/error.hpp"
 #include "platform/window.hpp"
+#include "vulkan/device_data/vk_result.hpp"
 
 namespace quillmere::vulkan {
 
@@ -23,5 +25,24 @@ namespace quillmere::vulkan {
 [[nodiscard]] Result<VkSurfaceKHR> create_window_surface(
     PFN_vkGetInstanceProcAddr get_instance_proc_addr, VkInstance instance,
     const platform::NativeWindowHandles& handles);
+
+// Resolves a window system's surface command by name with the instance and calls it with the
+// platform's create info; the platform files fill the info and nothing else.
+template <typename CreateSurfaceCommand, typename CreateInfo>
+[[nodiscard]] Result<VkSurfaceKHR> call_surface_command(
+    PFN_vkGetInstanceProcAddr get_instance_proc_addr, VkInstance instance, const char* name,
+    const CreateInfo& create_info) {
+    const auto create_surface =
+        reinterpret_cast<CreateSurfaceCommand>(get_instance_proc_addr(instance, name));
+    if (create_surface == nullptr) {
+        return fail(std::string("could not load ") + name);
+    }
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (const VkResult result = create_surface(instance, &create_info, nullptr, &surface);
+        result != VK_SUCCESS) {
+        return fail(result_error(result));
+    }
+    return surface;
+}
 
 }  // namespace quillmere::vulkan

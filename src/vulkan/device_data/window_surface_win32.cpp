@@ -9,7 +9,6 @@
 #include <vulkan/vulkan.h>
 #include <windows.h>
 
-#include "vulkan/device_data/vk_result.hpp"
 #include "vulkan/device_data/window_surface.hpp"
 
 namespace quillmere::vulkan {
@@ -18,23 +17,14 @@ namespace {
 Result<VkSurfaceKHR> create_win32_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
                                           VkInstance instance,
                                           const platform::Win32WindowHandles& handles) {
-    const auto create_surface = reinterpret_cast<PFN_vkCreateWin32SurfaceKHR>(
-        get_instance_proc_addr(instance, "vkCreateWin32SurfaceKHR"));
-    if (create_surface == nullptr) {
-        return fail("could not load vkCreateWin32SurfaceKHR");
-    }
     VkWin32SurfaceCreateInfoKHR description{};
     description.sType = VK_STRUCTURE_TYPE_WIN32_SURFACE_CREATE_INFO_KHR;
     description.pNext = nullptr;
     description.flags = 0;
     description.hinstance = static_cast<HINSTANCE>(handles.hinstance);
     description.hwnd = static_cast<HWND>(handles.hwnd);
-    VkSurfaceKHR surface = VK_NULL_HANDLE;
-    if (const VkResult result = create_surface(instance, &description, nullptr, &surface);
-        result != VK_SUCCESS) {
-        return fail(result_error(result));
-    }
-    return surface;
+    return call_surface_command<PFN_vkCreateWin32SurfaceKHR>(
+        get_instance_proc_addr, instance, "vkCreateWin32SurfaceKHR", description);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #define VK_USE_PLATFORM_XLIB_KHR
 #include <vulkan/vulkan.h>
 
-#include "vulkan/device_data/vk_result.hpp"
 #include "vulkan/device_data/window_surface.hpp"
 
 namespace quillmere::vulkan {
@@ -12,23 +11,14 @@ namespace {
 Result<VkSurfaceKHR> create_xlib_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
                                          VkInstance instance,
                                          const platform::XlibWindowHandles& handles) {
-    const auto create_surface = reinterpret_cast<PFN_vkCreateXlibSurfaceKHR>(
-        get_instance_proc_addr(instance, "vkCreateXlibSurfaceKHR"));
-    if (create_surface == nullptr) {
-        return fail("could not load vkCreateXlibSurfaceKHR");
-    }
     VkXlibSurfaceCreateInfoKHR description{};
     description.sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR;
     description.pNext = nullptr;
     description.flags = 0;
     description.dpy = static_cast<Display*>(handles.display);
     description.window = static_cast<Window>(handles.window);
-    VkSurfaceKHR surface = VK_NULL_HANDLE;
-    if (const VkResult result = create_surface(instance, &description, nullptr, &surface);
-        result != VK_SUCCESS) {
-        return fail(result_error(result));
-    }
-    return surface;
+    return call_surface_command<PFN_vkCreateXlibSurfaceKHR>(get_instance_proc_addr, instance,
+                                                            "vkCreateXlibSurfaceKHR", description);
 }
 
 }  // namespace
