@@ -41,10 +41,8 @@ fi
 screen=${QUILLMERE_SCREEN:-1920x1080x24}
 if [ -n "${DISPLAY:-}" ]; then
     where="on the display $DISPLAY"
-    watch=(scripts/watch-piece.sh "$output")
 else
     where="on a virtual ${screen%x*} display (no DISPLAY set)"
-    watch=(xvfb-run -a -s "-screen 0 $screen -nolisten tcp" scripts/watch-piece.sh "$output")
 fi
 echo "run.sh: the piece runs for 75 seconds $where and ends by itself; Ctrl-C ends it earlier."
 echo "run.sh: $sound."
@@ -52,7 +50,26 @@ echo "run.sh: $gpu."
 echo "run.sh: screenshots at 5, 15, 30, 45, 60 and 65 s and the log go to $output."
 
 status=0
-"${watch[@]}" || status=$?
+if [ -n "${DISPLAY:-}" ]; then
+    scripts/watch-piece.sh "$output" || status=$?
+else
+    # Xvfb ends on SIGINT, so a Ctrl-C on the terminal would pull the display from under the
+    # program. The virtual display and everything on it run in a session of their own, out of the
+    # terminal's reach, and the signals are passed on to the program, which then closes cleanly.
+    piece_pid_file=$(mktemp)
+    setsid --wait xvfb-run -a -s "-screen 0 $screen -nolisten tcp" \
+        scripts/watch-piece.sh "$output" "$piece_pid_file" &
+    watcher=$!
+    trap 'kill -TERM "$(cat "$piece_pid_file")" 2>/dev/null || true' INT TERM
+    wait "$watcher" || status=$?
+    # A signal interrupts the wait while the program is still closing.
+    while kill -0 "$watcher" 2>/dev/null; do
+        status=0
+        wait "$watcher" || status=$?
+    done
+    trap - INT TERM
+    rm -f "$piece_pid_file"
+fi
 
 if [ -s "$output/soundtrack.raw" ]; then
     # The disk driver has no preferred format, so it gets what the program asks for: 32-bit float

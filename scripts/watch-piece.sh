@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# watch-piece.sh OUTPUT: runs build/release/quillmere on the X display in DISPLAY and watches it:
-# a line on the terminal every few seconds, screenshots of the display at set moments, and the log
-# in OUTPUT/log.txt. Every moment is measured from the program's start. Ends with the program's
-# exit status. scripts/run.sh calls it, on a virtual display when there is no real one.
+# watch-piece.sh OUTPUT [PID_FILE]: runs build/release/quillmere on the X display in DISPLAY and
+# watches it: a line on the terminal every few seconds, screenshots of the display at set moments,
+# and the log in OUTPUT/log.txt. Every moment is measured from the program's start. The program's
+# process id goes to PID_FILE if one is named. Ends with the program's exit status. scripts/run.sh
+# calls it, on a virtual display when there is no real one.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 source scripts/lib/timeline.sh
 
 output=$1
+pid_file=${2:-}
 # The scene's clock starts 4.5 s in and the field fades out from 70 to 75 on it, that is from
 # about 65.5 to 70.5 s after the start; the last five seconds of the run show only the faint
 # backdrop. So the last screenshot is taken just before the fade-out.
@@ -57,6 +59,9 @@ timeline_running() {
 start=$(timeline_now)
 build/release/quillmere 2> >(tee "$output/log.txt" >&2) &
 piece=$!
+if [ -n "$pid_file" ]; then
+    echo "$piece" >"$pid_file"
+fi
 trap 'interrupted=1; kill -TERM "$piece" 2>/dev/null' INT TERM
 
 # shellcheck disable=SC2046  # one moment a word
