@@ -9,8 +9,7 @@ jobs=$(nproc)
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
     -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF
 cmake --build build/sanitize -j "$jobs"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WERROR=ON
-cmake --build build/release -j "$jobs"
+scripts/build-release.sh
 
 # The GPU tests use lavapipe, the software Vulkan device, on a virtual X display.
 export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json

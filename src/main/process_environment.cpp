@@ -12,4 +12,12 @@ void set_environment_variable(const char* name, const char* value) {
 #endif
 }
 
+std::optional<std::string_view> environment_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(value);
+}
+
 }  // namespace quillmere::shell

@@ -3,11 +3,52 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <optional>
 #include <string>
 
+#include "main/process_environment.hpp"
 #include "main/sdl_pixel_size.hpp"
+#include "main/sdl_window_system.hpp"
 
 namespace quillmere::shell {
+
+namespace {
+
+WindowSystemReading read_window_system(SDL_Window* window) {
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
+        return fail(SDL_GetError());
+    }
+    switch (info.subsystem) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        case SDL_SYSWM_X11:
+            return platform::XlibWindowHandles{info.info.x11.display, info.info.x11.window};
+#endif
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+        case SDL_SYSWM_WINDOWS:
+            return platform::Win32WindowHandles{info.info.win.hinstance, info.info.win.window};
+#endif
+        default:
+            return std::nullopt;
+    }
+}
+
+// The window's native handles, or why there are none the program can draw into.
+Result<platform::NativeWindowHandles> read_native_handles(SDL_Window* window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const VideoDriverSetting setting{
+        .driver = driver != nullptr ? driver : "unknown",
+        .requested = requested != nullptr && *requested != '\0'
+                         ? std::optional<std::string_view>(requested)
+                         : std::nullopt,
+        .x_display = environment_variable("DISPLAY"),
+    };
+    return drawable_window_handles(read_window_system(window), setting);
+}
+
+}  // namespace
 
 Result<std::unique_ptr<SdlWindow>> SdlWindow::create(const EventLoop& loop) {
     // No SDL_WINDOW_VULKAN: the surface is made from the native handles by the program's own
@@ -21,6 +62,12 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::create(const EventLoop& loop) {
     if (window == nullptr) {
         return fail(std::string("failed to create the window: ") + SDL_GetError());
     }
+    // Without a display SDL still makes a window, in memory; start-up ends here rather than when
+    // the graphics look for something to draw into.
+    if (Result<platform::NativeWindowHandles> handles = read_native_handles(window); !handles) {
+        SDL_DestroyWindow(window);
+        return fail(std::move(handles.error()));
+    }
     return std::unique_ptr<SdlWindow>(new SdlWindow(window, loop.redraw_requests()));
 }
 
@@ -33,27 +80,7 @@ platform::PixelSize SdlWindow::inner_size() const {
 }
 
 Result<platform::NativeWindowHandles> SdlWindow::native_handles() const {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE) {
-        return fail(std::string("failed to read the window's native handles: ") + SDL_GetError());
-    }
-    switch (info.subsystem) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-        case SDL_SYSWM_X11:
-            return platform::XlibWindowHandles{info.info.x11.display, info.info.x11.window};
-#endif
-#if defined(SDL_VIDEO_DRIVER_WINDOWS)
-        case SDL_SYSWM_WINDOWS:
-            return platform::Win32WindowHandles{info.info.win.hinstance, info.info.win.window};
-#endif
-        default: {
-            const char* driver = SDL_GetCurrentVideoDriver();
-            return fail(std::string("the window system \"") +
-                        (driver != nullptr ? driver : "unknown") +
-                        "\" is not supported: a Vulkan surface needs an X11 or a Win32 window");
-        }
-    }
+    return read_native_handles(window_);
 }
 
 }  // namespace quillmere::shell

@@ -159,5 +159,43 @@ TEST_F(ProgramRun, WithoutASoundDeviceStartUpFailsBeforeAnyGraphics) {
     }
 }
 
+TEST_F(ProgramRun, WithoutADisplayStartUpFailsAtTheWindowNamingIt) {
+    struct NoDisplayCase {
+        const char* name;
+        std::vector<EnvironmentChange> environment;
+        const char* report;
+    };
+    const NoDisplayCase cases[] = {
+        {"DISPLAY unset",
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+         "Error: no display to open the window on: DISPLAY is not set\n"},
+        // Without a display the sound device must not be what the user hears about.
+        {"DISPLAY unset and no sound device",
+         {{"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"SDL_AUDIODRIVER", "none-such"}},
+         "Error: no display to open the window on: DISPLAY is not set\n"},
+        {"an X display nobody serves",
+         {{"DISPLAY", ":65000"}},
+         "Error: no display to open the window on: the X display \":65000\" cannot be "
+         "opened\n"},
+    };
+    for (const NoDisplayCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Result<ChildProcess> program = start(test.environment);
+        ASSERT_TRUE(program) << program.error().message();
+        const std::optional<ProcessEnd> end = program->wait(END_LIMIT);
+        const std::string& error_output = program->text(OutputStream::error);
+        ASSERT_TRUE(end) << error_output;
+        EXPECT_EQ(end->exit_status, 1) << describe(*end) << "\n" << error_output;
+        EXPECT_NE(error_output.find(test.report), std::string::npos) << error_output;
+        EXPECT_EQ(error_output.find("Fatal error"), std::string::npos) << error_output;
+
+        const std::vector<LogRecord> records = log_records(error_output);
+        ASSERT_EQ(records.size(), 1u) << error_output;  // no sound, no graphics
+        EXPECT_EQ(records[0].message, "Tolmar #1");
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::test
