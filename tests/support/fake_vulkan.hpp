@@ -37,7 +37,8 @@
 //   fails with VK_ERROR_EXTENSION_NOT_PRESENT or VK_ERROR_FEATURE_NOT_PRESENT when the device
 //   lacks a requested extension or feature.
 // - Device: queues, swapchains (with `swapchain_image_count` images, default: as many as asked
-//   for), image views, and device memory that can really be mapped and written. Every other
+//   for), image views, and device memory that can really be mapped and written, with its
+//   bindings to buffers and images remembered (see `freed_while_bound`). Every other
 //   device command is answered generically: it is logged, returns VK_SUCCESS, and a vkCreate* or
 //   vkAllocate* command writes a fresh handle into its last (handle pointer) parameter. Memory
 //   requirements are a buffer's size (an image's texels at 16 bytes each) rounded up to 256,
@@ -152,6 +153,15 @@ struct FakeSwapchainRecord {
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
 };
 
+// A buffer or image bound to device memory.
+struct FakeBinding {
+    std::string kind;  // "Buffer" or "Image"
+    std::uint64_t resource = 0;
+    std::uint64_t memory = 0;
+
+    friend bool operator==(const FakeBinding&, const FakeBinding&) = default;
+};
+
 // A window whose handles the fake makes surfaces from.
 class FakeWindow final : public platform::Window {
   public:
@@ -212,6 +222,9 @@ class FakeVulkan {
     std::vector<FakeDeviceRecord> devices;
     std::vector<FakeSwapchainRecord> swapchains;
     std::vector<VkImageViewCreateInfo> image_views;  // each creation, pNext cleared
+    // Memory freed while a live buffer or image was still bound to it, which the validation
+    // layer reports ("still has a reference to mem obj"); the resource should go first.
+    std::vector<FakeBinding> freed_while_bound;
 
     [[nodiscard]] std::size_t count(std::string_view name) const;
     [[nodiscard]] bool called(std::string_view name) const { return count(name) > 0; }
@@ -254,6 +267,7 @@ class FakeVulkan {
     std::map<std::uint64_t, Swapchain> live_swapchains;
     std::map<std::uint64_t, std::vector<std::byte>> live_memory;
     std::map<std::uint64_t, VkDebugUtilsMessengerCreateInfoEXT> live_messengers;
+    std::map<std::uint64_t, std::vector<FakeBinding>> bound_memory;  // by memory handle
 
   private:
     std::map<std::string, PFN_vkVoidFunction, std::less<>> replacements_;
