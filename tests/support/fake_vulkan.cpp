@@ -431,12 +431,16 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
         return failure;
     }
     expect_live("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", "surface", surface);
-    const FakePhysicalDevice& device =
+    FakePhysicalDevice& device =
         fake().device_of(physical_device, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR");
     if (device.surface_capabilities_result != VK_SUCCESS) {
         return device.surface_capabilities_result;
     }
     *capabilities = device.surface_capabilities;
+    if (!device.coming_current_extents.empty()) {
+        capabilities->currentExtent = device.coming_current_extents.front();
+        device.coming_current_extents.pop_front();
+    }
     return VK_SUCCESS;
 }
 
@@ -538,6 +542,11 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateSwapchainKHR(VkDevice device,
     const bool failed = fake().begin_call("vkCreateSwapchainKHR", failure);
     expect_live("vkCreateSwapchainKHR", "device", device);
     expect_live("vkCreateSwapchainKHR", "surface", info->surface);
+    if (info->imageExtent.width == 0 || info->imageExtent.height == 0) {
+        ADD_FAILURE() << "vkCreateSwapchainKHR was given a zero-sized extent ("
+                      << info->imageExtent.width << " by " << info->imageExtent.height
+                      << "), which no driver accepts";
+    }
     if (!failed) {
         *swapchain = create_object<VkSwapchainKHR>("swapchain");
         record.swapchain = *swapchain;
