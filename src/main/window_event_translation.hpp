@@ -1,0 +1,34 @@
+#pragma once
+
+#include <SDL_video.h>
+
+#include <optional>
+
+#include "main/loop_event.hpp"
+#include "platform/window.hpp"
+
+namespace quillmere::shell {
+
+// The window as SDL holds it when one of its events is delivered.
+struct WindowReading {
+    bool minimized = false;
+    platform::PixelSize size;  // drawable size in physical pixels
+};
+
+// What one SDL window event means to the loop.
+struct TranslatedWindowEvent {
+    std::optional<LoopEvent> event;
+    bool redraw = false;  // the window system asks for the window to be drawn again
+
+    friend bool operator==(const TranslatedWindowEvent&, const TranslatedWindowEvent&) = default;
+};
+
+// Turns SDL's window events into the loop's events. A minimised window reports a zero-sided
+// resize, whatever size SDL keeps for it, as other window systems do.
+class WindowEventTranslator {
+  public:
+    [[nodiscard]] TranslatedWindowEvent translate(SDL_WindowEventID event,
+                                                  const WindowReading& window);
+};
+
+}  // namespace quillmere::shell
