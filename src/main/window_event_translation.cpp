@@ -5,19 +5,35 @@ namespace quillmere::shell {
 TranslatedWindowEvent WindowEventTranslator::translate(SDL_WindowEventID event,
                                                        const WindowReading& window) {
     const platform::PixelSize reported = window.minimized ? platform::PixelSize{} : window.size;
+    const bool has_area = reported.width != 0 && reported.height != 0;
+    TranslatedWindowEvent translated;
     switch (event) {
         case SDL_WINDOWEVENT_MINIMIZED:
-            return {Resized{{}}};
+            reported_without_area_ = true;
+            translated.event = Resized{{}};
+            return translated;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            return {Resized{reported}};
-        case SDL_WINDOWEVENT_EXPOSED:
-            return {std::nullopt, true};
+            reported_without_area_ = !has_area;
+            translated.event = Resized{reported};
+            return translated;
         case SDL_WINDOWEVENT_CLOSE:
-            return {CloseRequested{}};
+            translated.event = CloseRequested{};
+            return translated;
+        case SDL_WINDOWEVENT_EXPOSED:
+            translated.redraw = true;
+            break;
         default:
-            return {};
+            break;
     }
+    // Systems bring a window back from minimised in different ways (Windows restores one that
+    // was maximised with MAXIMIZED alone), so any event that finds it with area again ends the
+    // minimised state, with one resize.
+    if (reported_without_area_ && has_area) {
+        reported_without_area_ = false;
+        translated.event = Resized{reported};
+    }
+    return translated;
 }
 
 }  // namespace quillmere::shell
