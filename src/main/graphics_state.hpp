@@ -52,9 +52,10 @@ class GraphicsState final : public Graphics {
     // frame, which may rebuild the swapchain.
     Result<void> frame_step(platform::Window& window, LoopControl& loop) override;
 
-    // Device idle, then the swapchain's views and the swapchain, the renderer's objects, the
-    // synchronizer's semaphores and fences, the device, the messenger if any, the surface and the
-    // instance. A second call does nothing: the handles are dead by then.
+    // Device idle, then the swapchain's views and the swapchain, the renderer's objects (both only
+    // once a swapchain has been built), the synchronizer's semaphores and fences, the device, the
+    // messenger if any, the surface and the instance. A second call does nothing: the handles are
+    // dead by then.
     Result<void> close() override;
 
     void mark_resized() override { resized_ = true; }
