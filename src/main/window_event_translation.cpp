@@ -26,9 +26,10 @@ TranslatedWindowEvent WindowEventTranslator::translate(SDL_WindowEventID event,
         default:
             break;
     }
-    // Systems bring a window back from minimised in different ways (Windows restores one that
-    // was maximised with MAXIMIZED alone), so any event that finds it with area again ends the
-    // minimised state, with one resize.
+    // Window systems, and SDL's backends and releases for them, announce a return from
+    // minimised in different ways (restored, maximised, shown, exposed), not always with a
+    // restore. So any event that finds the window with area again ends the minimised state, with
+    // one resize.
     if (reported_without_area_ && has_area) {
         reported_without_area_ = false;
         translated.event = Resized{reported};

@@ -45,7 +45,7 @@ TEST(WindowEventTranslation, MinimiseReportsNoAreaAndAnyReturnWithAreaEndsIt) {
         {"restored",
          {{SDL_WINDOWEVENT_MINIMIZED, MINIMIZED_WINDOW}, {SDL_WINDOWEVENT_RESTORED, SHOWN_WINDOW}},
          {MINIMIZED_RESIZE, SIZED_RESIZE}},
-        // Windows brings a window that was maximised back from the task bar with MAXIMIZED alone.
+        // A return announced by MAXIMIZED, SHOWN, EXPOSED or a focus change alone.
         {"maximised",
          {{SDL_WINDOWEVENT_MINIMIZED, MINIMIZED_WINDOW}, {SDL_WINDOWEVENT_MAXIMIZED, SHOWN_WINDOW}},
          {MINIMIZED_RESIZE, SIZED_RESIZE}},
