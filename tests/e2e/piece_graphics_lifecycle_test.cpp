@@ -168,6 +168,103 @@ TEST(GraphicsStateLifecycle, ResizeRebuildsTheSwapchainAfterTheNextFrame) {
     EXPECT_EQ(run.fake.live("swapchain"), 1u);
 }
 
+// A window minimised when the graphics are made has nothing to draw on. On Windows its surface
+// reports a zero extent; where the surface leaves the extent to the program, the window's size is
+// zero.
+struct NoArea {
+    const char* name;
+    VkExtent2D current_extent;
+    platform::PixelSize window;
+};
+const NoArea NO_AREA[] = {
+    {"surface extent zero", {0, 0}, {640, 360}},
+    {"surface height zero", {640, 0}, {640, 360}},
+    {"surface leaves it to a zero-sized window", {UINT32_MAX, UINT32_MAX}, {0, 0}},
+};
+
+void give_area(Lifecycle& run, const NoArea& minimised) {
+    run.fake.physical_devices[0].surface_capabilities.currentExtent =
+        minimised.current_extent.width == UINT32_MAX ? minimised.current_extent
+                                                     : VkExtent2D{800, 600};
+    run.window.size = {800, 600};
+}
+
+TEST(GraphicsStateLifecycle, MinimisedAtCreationBuildsTheSwapchainOnceThereIsArea) {
+    for (const NoArea& minimised : NO_AREA) {
+        SCOPED_TRACE(minimised.name);
+        Lifecycle run;
+        run.fake.physical_devices[0].surface_capabilities.currentExtent = minimised.current_extent;
+        run.window.size = minimised.window;
+        auto state = run.create();
+        ASSERT_TRUE(state.has_value()) << state.error().message();
+        EXPECT_TRUE(run.fake.swapchains.empty());
+        EXPECT_TRUE(run.notes.operations.empty());  // the renderer needs a swapchain
+        EXPECT_EQ((*state)->run_start(), run.clock.reading);
+
+        // While the window has no area, frames draw nothing and make nothing.
+        Loop loop;
+        ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+        EXPECT_TRUE(run.fake.swapchains.empty());
+        EXPECT_EQ(run.renders(), 0u);
+
+        // The first frame with area builds the swapchain, the renderer's objects for it, and the
+        // per-image synchronisation, then draws.
+        give_area(run, minimised);
+        ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+        ASSERT_EQ(run.fake.swapchains.size(), 1u);
+        EXPECT_EQ(run.fake.swapchains[0].info.imageExtent.width, 800u);
+        EXPECT_EQ(run.fake.swapchains[0].info.imageExtent.height, 600u);
+        ASSERT_EQ(run.notes.operations.size(), 2u);
+        EXPECT_EQ(run.notes.operations[0].first, "create");
+        EXPECT_LT(run.fake.first("vkCreateSwapchainKHR"), run.notes.operations[0].second);
+        EXPECT_EQ(run.notes.operations[1].first, "render");
+        const std::size_t images = (*state)->swapchain().image_count();
+        EXPECT_EQ((*state)->synchronizer().images_in_flight().size(), images);
+        EXPECT_EQ((*state)->synchronizer().render_finished_semaphores().size(), images);
+
+        ASSERT_TRUE((*state)->close().has_value());
+        EXPECT_EQ(run.notes.operations.back().first, "destroy");
+        for (const char* kind :
+             {"instance", "device", "surface", "swapchain", "image view", "Fence", "Semaphore"}) {
+            EXPECT_EQ(run.fake.live(kind), 0u) << kind;
+        }
+    }
+}
+
+TEST(GraphicsStateLifecycle, ClosedWhileStillMinimisedTearsDownWhatExists) {
+    Lifecycle run;
+    run.fake.physical_devices[0].surface_capabilities.currentExtent = {0, 0};
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+
+    ASSERT_TRUE((*state)->close().has_value());
+
+    EXPECT_TRUE(run.notes.operations.empty());  // nothing of the renderer's to destroy
+    EXPECT_FALSE(run.fake.called("vkDestroySwapchainKHR"));
+    for (const char* kind : {"instance", "device", "surface", "Fence", "Semaphore"}) {
+        EXPECT_EQ(run.fake.live(kind), 0u) << kind;
+    }
+}
+
+// A window minimised in the middle of a rebuild: the rebuild reads the surface once, and the
+// swapchain it makes has the extent of that reading.
+TEST(GraphicsStateLifecycle, RebuildDecidesAndBuildsFromOneReadingOfTheSurface) {
+    Lifecycle run;
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+    Loop loop;
+    run.fake.physical_devices[0].coming_current_extents = {{800, 600}, {0, 0}};
+
+    (*state)->mark_resized();
+    ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+
+    ASSERT_EQ(run.fake.swapchains.size(), 2u);
+    EXPECT_EQ(run.fake.swapchains[1].info.imageExtent.width, 800u);
+    EXPECT_EQ(run.fake.swapchains[1].info.imageExtent.height, 600u);
+    EXPECT_EQ((*state)->swapchain().extent.width, 800u);
+    EXPECT_EQ(run.fake.live("swapchain"), 1u);
+}
+
 TEST(GraphicsStateLifecycle, CloseTearsDownInOrderOnce) {
     Lifecycle run;
     auto state = run.create();

@@ -30,8 +30,8 @@ Result<OffscreenSwapchain> create_offscreen_swapchain(const DeviceContext& devic
 
 void destroy_offscreen_swapchain(const DeviceContext& device, const OffscreenSwapchain& swapchain) {
     for (std::size_t i = 0; i < swapchain.state.images.size(); ++i) {
-        destroy_attachment(device, swapchain.state.image_views[i], swapchain.memory[i],
-                           swapchain.state.images[i]);
+        destroy_attachment(device, swapchain.state.image_views[i], swapchain.state.images[i],
+                           swapchain.memory[i]);
     }
 }
 

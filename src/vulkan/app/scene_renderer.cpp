@@ -101,8 +101,8 @@ void SceneRenderer::destroy_swapchain_resources(const DeviceContext& device) {
     destroy_descriptor_pool(device, s.descriptor_pool);
     destroy_per_image_buffers(device, s.uniform_buffers, s.uniform_buffers_memory);
     destroy_per_image_buffers(device, s.storage_buffers, s.storage_buffers_memory);
-    destroy_attachment(device, s.depth_image_view, s.depth_image_memory, s.depth_image);
-    destroy_attachment(device, s.color_image_view, s.color_image_memory, s.color_image);
+    destroy_attachment(device, s.depth_image_view, s.depth_image, s.depth_image_memory);
+    destroy_attachment(device, s.color_image_view, s.color_image, s.color_image_memory);
     destroy_framebuffers(device, s.framebuffers);
     destroy_graphics_pipeline(device, s.pipeline, s.pipeline_layout);
     destroy_render_pass(device, s.render_pass);
