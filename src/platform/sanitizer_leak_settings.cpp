@@ -1,5 +1,6 @@
-// Leaks of the system libraries a GPU test loads, which LeakSanitizer would otherwise charge to the
-// test run.
+// Leaks of the system libraries the program loads, which LeakSanitizer would otherwise charge to a
+// sanitizer build of the program (and to the tests that load a real driver or SDL's video), making
+// every clean run end with a failure. Only sanitizer builds on Linux compile this file.
 #include <dlfcn.h>
 
 // lavapipe keeps one allocation in a global of its own, and the loader unloads the driver with
