@@ -3,8 +3,14 @@
 #include <cstdio>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+// libstdc++ for MinGW defines it already.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,30 +22,39 @@ namespace quillmere::platform {
 
 #if defined(_WIN32)
 
-namespace {
-
-// The C runtime's descriptor `fd` is not tied to a usable handle: closed, or never given one (a
-// program started without a console, or with a handle closed by its parent).
-bool descriptor_missing(int fd) {
-    const intptr_t handle = _get_osfhandle(fd);
-    return handle == -1 || handle == -2;
-}
-
-}  // namespace
-
 void ensure_standard_streams_open() {
-    std::FILE* const streams[] = {stdin, stdout, stderr};
+    struct Standard {
+        std::FILE* stream;
+        DWORD handle_id;
+        int open_flags;
+        const char* mode;
+    };
+    const Standard standard[] = {
+        {stdin, STD_INPUT_HANDLE, _O_RDONLY, "r"},
+        {stdout, STD_OUTPUT_HANDLE, _O_WRONLY, "w"},
+        {stderr, STD_ERROR_HANDLE, _O_WRONLY, "w"},
+    };
     for (int fd = 0; fd <= 2; ++fd) {
-        if (!descriptor_missing(fd)) {
+        const Standard& s = standard[fd];
+        // A program started without the handle (a GUI process, or a parent that gave none) has
+        // no descriptor behind the stream, which the runtime shows as a negative number. The
+        // descriptor itself is not asked about: the runtime takes a closed one for an invalid
+        // parameter, which ends the process.
+        const HANDLE handle = GetStdHandle(s.handle_id);
+        if (_fileno(s.stream) >= 0 && handle != nullptr && handle != INVALID_HANDLE_VALUE) {
             continue;
         }
-        // The stream is reopened on NUL, which the runtime puts on the lowest free descriptor;
-        // that is `fd` itself when the lower ones are in place already, and is moved there when
-        // it is not.
-        std::FILE* const reopened = std::freopen("NUL", fd == 0 ? "r" : "w", streams[fd]);
-        if (reopened != nullptr && _fileno(reopened) != fd && _fileno(reopened) >= 0) {
-            _dup2(_fileno(reopened), fd);
+        // NUL is put on the descriptor first: the runtime reopens a stream only over a
+        // descriptor it can close.
+        const int null_device = _open("NUL", s.open_flags);
+        if (null_device < 0) {
+            continue;
         }
+        if (null_device != fd) {
+            _dup2(null_device, fd);
+            _close(null_device);
+        }
+        std::freopen("NUL", s.mode, s.stream);
     }
 }
 
