@@ -11,7 +11,11 @@ namespace {
     dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE);
 }  // namespace
 
-// SDL 2.26 leaves its D-Bus connection's buffers to the process's end.
+// SDL 2.26 leaves its D-Bus connection's buffers to the process's end. And a run that ends by its
+// time limit ends with the device alive, as it should: lavapipe then holds memory that it reaches
+// only through places LeakSanitizer does not scan. Vulkan objects the program itself fails to
+// destroy are the validation layer's to report, not the leak checker's.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\n"
+           "leak:libvulkan_lvp.so\n";
 }
