@@ -114,6 +114,8 @@ Result<void> GraphicsState::close() {
     }
     device_.vki.vkDestroySurfaceKHR(device_.instance, device_.surface, nullptr);
     device_.vki.vkDestroyInstance(device_.instance, nullptr);
+    // Nothing made through the loader is alive now.
+    device_.entry.library.close();
     return {};
 }
 

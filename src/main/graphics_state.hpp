@@ -33,7 +33,8 @@ struct GraphicsSources {
 
 // Everything the event loop owns on the GPU side. Built once on the first about-to-wait, stepped
 // once per redraw, torn down by a close request. A run that ends by its time limit leaves every
-// object alive: the process ends right after, so nothing here destroys GPU objects on release.
+// object alive: the process ends right after, so nothing here destroys GPU objects on release,
+// and the Vulkan loader stays loaded unless the close sequence has run.
 class GraphicsState final : public Graphics {
   public:
     // In order: the empty renderer, the device context, the swapchain, the synchronizer, the
@@ -54,8 +55,8 @@ class GraphicsState final : public Graphics {
 
     // Device idle, then the swapchain's views and the swapchain, the renderer's objects (both only
     // once a swapchain has been built), the synchronizer's semaphores and fences, the device, the
-    // messenger if any, the surface and the instance. A second call does nothing: the handles are
-    // dead by then.
+    // messenger if any, the surface and the instance, and last the loader library. A second call
+    // does nothing: the handles are dead by then.
     Result<void> close() override;
 
     void mark_resized() override { resized_ = true; }

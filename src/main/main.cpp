@@ -10,6 +10,7 @@
 #include "main/sdl_window.hpp"
 #include "main/soundtrack_playback.hpp"
 #include "platform/monotonic_clock.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -59,6 +60,9 @@ Result<void> run_piece() {
 }  // namespace quillmere::shell
 
 int main() {
+    // Before SDL, the audio output or a driver opens anything, so that none of them is handed
+    // descriptor 0, 1 or 2 and gets the log written into it.
+    quillmere::platform::ensure_standard_streams_open();
     if (quillmere::Result<void> ran = quillmere::shell::run_piece(); !ran) {
         quillmere::write_startup_report(ran.error());
         return quillmere::EXIT_STARTUP_FAILURE;

@@ -56,11 +56,18 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::create(const EventLoop& loop) {
     // machine without a driver, before the graphics code could report it.
     constexpr Uint32 FLAGS =
         SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // The window holds a reference of its own on SDL's video (the loop has started it, so this
+    // only counts), so that a window kept past the loop keeps its display connection.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail(std::string("failed to create the window: ") + SDL_GetError());
+    }
     SDL_Window* window =
         SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          WINDOW_WIDTH, WINDOW_HEIGHT, FLAGS);
     if (window == nullptr) {
-        return fail(std::string("failed to create the window: ") + SDL_GetError());
+        const std::string message = std::string("failed to create the window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(message);
     }
     // Without a display SDL still makes a window, in memory; start-up ends here rather than when
     // the graphics look for something to draw into.
@@ -73,6 +80,11 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::create(const EventLoop& loop) {
 
 SdlWindow::~SdlWindow() {
     SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // As the loop does when it is the last user of SDL.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+        SDL_Quit();
+    }
 }
 
 platform::PixelSize SdlWindow::inner_size() const {

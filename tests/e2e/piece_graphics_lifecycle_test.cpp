@@ -6,6 +6,7 @@
 
 #include "fake_vulkan.hpp"
 #include "main/graphics_state.hpp"
+#include "probe_library.hpp"
 
 // The graphics state over the fake driver: what it asks the driver for, when a frame is drawn,
 // and the order of the close sequence.
@@ -70,7 +71,18 @@ class NotingRenderer final : public vulkan::Renderer {
 struct Lifecycle {
     Result<std::unique_ptr<GraphicsState>> create() {
         GraphicsSources sources{[this] { return std::make_unique<NotingRenderer>(notes); },
-                                [] { return test::FakeVulkan::entry(); }, &clock};
+                                [this]() -> Result<vulkan::VulkanEntry> {
+                                    // The fake driver's commands, with a library to watch
+                                    // standing in for the loader.
+                                    vulkan::VulkanEntry entry = test::FakeVulkan::entry();
+                                    auto library = platform::DynamicLibrary::open(loader.path());
+                                    if (!library) {
+                                        return fail(library.error());
+                                    }
+                                    entry.library = std::move(*library);
+                                    return entry;
+                                },
+                                &clock};
         return GraphicsState::create(window, sources);
     }
     [[nodiscard]] std::size_t renders() const {
@@ -82,6 +94,7 @@ struct Lifecycle {
     }
 
     test::FakeVulkan fake;
+    test::ProbeLibrary loader;
     test::FakeWindow window{platform::PixelSize{640, 360}};
     ScriptedClock clock;
     NotingRenderer::Notes notes;
@@ -120,7 +133,9 @@ TEST(GraphicsStateLifecycle, FailedRendererCreationReleasesTheRendererFirst) {
     ASSERT_FALSE(state.has_value());
     EXPECT_EQ(state.error().message(), "No supported format found");
     EXPECT_TRUE(run.notes.released);
-    EXPECT_EQ(run.fake.live("device"), 1u);  // nothing else is torn down
+    // Nothing else is torn down, and the loader the live device came through stays loaded.
+    EXPECT_EQ(run.fake.live("device"), 1u);
+    EXPECT_TRUE(run.loader.loaded());
 }
 
 TEST(GraphicsStateLifecycle, DrawsUntilMoreThanTheRunTimeHasPassed) {
@@ -149,7 +164,10 @@ TEST(GraphicsStateLifecycle, DrawsUntilMoreThanTheRunTimeHasPassed) {
         EXPECT_EQ(run.renders() - renders_before, step.draws ? 1u : 0u);
         EXPECT_EQ(loop.exiting(), !step.draws);
     }
-    EXPECT_EQ(run.fake.live("swapchain"), 1u);  // the timed end tears nothing down
+    // The timed end tears nothing down, and releasing the state then unloads nothing.
+    state->reset();
+    EXPECT_EQ(run.fake.live("swapchain"), 1u);
+    EXPECT_TRUE(run.loader.loaded());
 }
 
 TEST(GraphicsStateLifecycle, ResizeRebuildsTheSwapchainAfterTheNextFrame) {
@@ -295,6 +313,7 @@ TEST(GraphicsStateLifecycle, CloseTearsDownInOrderOnce) {
          {"instance", "device", "surface", "swapchain", "image view", "Fence", "Semaphore"}) {
         EXPECT_EQ(run.fake.live(kind), 0u) << kind;
     }
+    EXPECT_FALSE(run.loader.loaded());  // last, once nothing made through it is left
 
     // The handles are dead now: a second close and a later frame make no call.
     const std::size_t after = run.fake.calls.size();

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,9 @@ class PieceRun : public ::testing::Test {
         }
     }
 
-    void start() {
-        auto spawned = test::ChildProcess::spawn({QUILLMERE_BINARY}, environment);
+    // Started with the standard descriptors in `closed` closed, as by the shell's `2>&-`.
+    void start(const std::vector<int>& closed = {}) {
+        auto spawned = test::ChildProcess::spawn({QUILLMERE_BINARY}, environment, closed);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().message();
         piece.emplace(std::move(*spawned));
     }
@@ -302,6 +304,37 @@ TEST_F(PieceRun, TerminationSignalsCloseEverythingAndExitCleanly) {
         ASSERT_TRUE(drawn.has_value());
         // A close that left anything alive would show as "has not been destroyed" errors.
         close_with(signal);
+    }
+}
+
+// Without its standard streams the program must not hand those descriptors to the X connection
+// (the log would be written into the protocol stream and the program hang) or to the recording.
+TEST_F(PieceRun, RunsAndClosesWithStandardStreamsClosed) {
+    const std::vector<int> cases[] = {{STDERR_FILENO}, {STDOUT_FILENO}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE(std::to_string(closed.size()) + " closed, the first " +
+                     std::to_string(closed.front()));
+        const std::filesystem::path recording = folder / "soundtrack.raw";
+        std::filesystem::remove(recording);
+        start(closed);
+        ASSERT_TRUE(wait_for_window());
+        const auto drawn = screenshot_until("closed-streams", 40, [](const Picture& picture) {
+            return region_stats(picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).lit_fraction > 0.01;
+        });
+        ASSERT_TRUE(drawn.has_value());
+        ASSERT_TRUE(region_stats(*drawn, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).lit_fraction > 0.01);
+
+        piece->send_signal(SIGTERM);
+        const auto end = piece->wait(60s);
+        ASSERT_TRUE(end.has_value()) << "no exit after the signal";
+        EXPECT_EQ(end->exit_status, 0) << test::describe(*end);
+        std::ostringstream read;
+        read << std::ifstream(recording, std::ios::binary).rdbuf();
+        const std::string recorded = read.str();
+        EXPECT_GT(recorded.size(), 0u);
+        for (const char* text : {"Tolmar #1", "quillmere", "Validation"}) {
+            EXPECT_EQ(recorded.find(text), std::string::npos) << text << " in the recording";
+        }
     }
 }
 

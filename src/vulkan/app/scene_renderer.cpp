@@ -1,6 +1,7 @@
 #include "vulkan/app/scene_renderer.hpp"
 
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "vulkan/app/attachments.hpp"
@@ -37,7 +38,25 @@ SceneRenderer::SceneRenderer(const platform::Clock& clock)
 
 // --- Lifecycle --------------------------------------------------------------------------------
 
+Result<void> SceneRenderer::make_scene_update() {
+    Result<ParallelSceneUpdate> update = ParallelSceneUpdate::create();
+    if (!update) {
+        return fail(update.error().context("could not set up the scene update"));
+    }
+    scene_update_.emplace(std::move(*update));
+    try {
+        // The longest list a frame can make, so that no frame has to grow it.
+        scene_.instances.reserve(MAX_INSTANCES);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for the scene's instance records");
+    }
+    return {};
+}
+
 Result<void> SceneRenderer::create(const DeviceContext& device, const SwapchainState& swapchain) {
+    if (auto made = make_scene_update(); !made) {
+        return made;
+    }
     long_lived_.msaa_samples = get_max_msaa_samples(device);
     if (auto made = make_render_pass(device, swapchain); !made) {
         return made;
@@ -125,7 +144,7 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
     const VkExtent2D extent = frame.swapchain.extent;
 
     const UniformBufferObject uniform =
-        scene_update_.update(scene_, extent.width, extent.height, clock_);
+        scene_update_->update(scene_, extent.width, extent.height, clock_);
     if (auto written = write_uniform(device, swapchain_.uniform_buffers_memory[image], uniform);
         !written) {
         return written;
