@@ -48,20 +48,27 @@ class CaptureTool : public ::testing::Test {
     std::filesystem::path folder;
 };
 
-TEST_F(CaptureTool, MakesAVideoWithItsSoundAndStillsWithoutValidationMessages) {
-    const CaptureRun run =
-        run_capture_tool(folder,
-                         {"--size", "160x90", "--fps", "2", "--output", (folder / "v.mp4").string(),
-                          "--still", "30", "--stills-dir", (folder / "stills").string()},
-                         600s);
+TEST_F(CaptureTool, MakesAVideoWithItsSoundStillsAndFramesWithoutValidationMessages) {
+    const CaptureRun run = run_capture_tool(
+        folder,
+        {"--size", "160x90", "--fps", "2", "--output", (folder / "v.mp4").string(), "--still", "30",
+         "--stills-dir", (folder / "stills").string(), "--frames", (folder / "frames").string()},
+        600s);
     ASSERT_TRUE(run.end);
     ASSERT_EQ(*run.end, (ProcessEnd{0, std::nullopt})) << run.error_output;
     EXPECT_TRUE(run.layer_loaded) << run.error_output;
-    std::printf("[ VALIDATION ] video capture: %zu messages\n", run.validation_messages.size());
+    std::printf("[ VALIDATION ] video, still and frames capture: %zu messages\n",
+                run.validation_messages.size());
     EXPECT_TRUE(run.validation_messages.empty()) << run.output;
-    // No temporary file is left: only what was asked for.
-    EXPECT_EQ(files_in(folder),
-              (std::vector<std::string>{"stills", "stills/still-30.000.png", "v.mp4"}));
+    // Only what was asked for, no temporary file: the video, the still and all 151 frames.
+    std::vector<std::string> expected{"frames"};
+    for (int frame = 0; frame < 151; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame-%06d.png", frame);
+        expected.emplace_back(name);
+    }
+    expected.insert(expected.end(), {"stills", "stills/still-30.000.png", "v.mp4"});
+    EXPECT_EQ(files_in(folder), expected);
     // The progress ends with the last of the 151 frames (75 * 2 + 1).
     EXPECT_NE(run.error_output.find("151/151 frames  100.0%"), std::string::npos)
         << run.error_output;
