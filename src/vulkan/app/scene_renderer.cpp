@@ -138,6 +138,11 @@ void SceneRenderer::destroy(const DeviceContext& device) {
 
 // --- Frame ------------------------------------------------------------------------------------
 
+void SceneRenderer::advance_scene(VkExtent2D extent) {
+    static_cast<void>(scene_update_->update(scene_, extent.width, extent.height, clock_));
+    record_instance_count(scene_);
+}
+
 Result<void> SceneRenderer::render(const FrameContext& frame) {
     const DeviceContext& device = frame.device;
     const auto image = static_cast<std::size_t>(frame.image_index);
@@ -180,7 +185,8 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
 
 Result<void> SceneRenderer::make_render_pass(const DeviceContext& device,
                                              const SwapchainState& swapchain) {
-    return keep(create_render_pass(device, swapchain.format, long_lived_.msaa_samples),
+    return keep(create_render_pass(device, swapchain.format, long_lived_.msaa_samples,
+                                   swapchain.drawn_image_layout),
                 [&](VkRenderPass made) { swapchain_.render_pass = made; });
 }
 

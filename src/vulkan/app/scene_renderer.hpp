@@ -67,6 +67,11 @@ class SceneRenderer final : public Renderer {
     Result<void> render(const FrameContext& frame) override;
     void destroy(const DeviceContext& device) override;
 
+    // The scene step of a frame that is not drawn: clocks, instance list and the count fed to the
+    // next frame advance exactly as `render` advances them, but nothing reaches the GPU. For a
+    // capture that keeps only some frames of the run; call it only when `render` may be called.
+    void advance_scene(VkExtent2D extent);
+
     [[nodiscard]] const LongLivedResources& long_lived() const { return long_lived_; }
     [[nodiscard]] const SwapchainResources& swapchain_resources() const { return swapchain_; }
     [[nodiscard]] const SceneState& scene() const { return scene_; }
