@@ -12,4 +12,12 @@ void set_environment_variable(const char* name, const char* value) {
 #endif
 }
 
+void remove_environment_variable(const char* name) {
+#if defined(_WIN32)
+    _putenv_s(name, "");  // an empty value removes the variable
+#else
+    unsetenv(name);
+#endif
+}
+
 }  // namespace quillmere::shell

@@ -16,6 +16,7 @@
 #include "common/log.hpp"
 #include "main/audio_output.hpp"
 #include "main/audio_output_sink.hpp"
+#include "main/process_environment.hpp"
 #include "main/soundtrack_playback.hpp"
 
 // SDL's audio thread asks for a higher priority over D-Bus, which keeps global state for the life
@@ -102,9 +103,9 @@ class ScopedEnvironment {
     ~ScopedEnvironment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
+                shell::set_environment_variable(it->first.c_str(), it->second->c_str());
             } else {
-                unsetenv(it->first.c_str());
+                shell::remove_environment_variable(it->first.c_str());
             }
         }
     }
@@ -112,7 +113,7 @@ class ScopedEnvironment {
     void set(const std::string& name, const std::string& value) {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
-        setenv(name.c_str(), value.c_str(), 1);
+        shell::set_environment_variable(name.c_str(), value.c_str());
     }
 
   private:
