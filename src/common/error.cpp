@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/standard_error.hpp"
+
 namespace quillmere {
 
 Error Error::context(std::string message) const& {
@@ -31,11 +33,6 @@ std::string format_with_causes(std::string_view prefix, const Error& error) {
     return report;
 }
 
-void write_to_stderr(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 std::string format_startup_report(const Error& error) {
@@ -47,12 +44,12 @@ std::string format_fatal_report(const Error& error) {
 }
 
 void write_startup_report(const Error& error) {
-    write_to_stderr(format_startup_report(error));
+    platform::write_standard_error(format_startup_report(error));
 }
 
 void exit_fatally(const Error& error) {
-    write_to_stderr(format_fatal_report(error));
-    std::fflush(nullptr);  // _Exit skips stdio's own flushing, and the log may still be buffered
+    platform::write_standard_error(format_fatal_report(error));
+    std::fflush(nullptr);  // _Exit skips stdio's own flushing of whatever else is buffered
     std::_Exit(EXIT_FATAL);
 }
 

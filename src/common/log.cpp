@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/standard_error.hpp"
 #include "platform/terminal.hpp"
 
 namespace quillmere::log {
@@ -196,7 +196,7 @@ void write(Level level, std::string_view target, std::string_view message) {
     logger.target_width = std::max(logger.target_width, target.size());
     const std::string line =
         format_record(level, target, message, logger.target_width, logger.colored);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    platform::write_standard_error(line);
 }
 
 void reset_padding() {

@@ -3,8 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
+
+#include "platform/standard_error.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -134,8 +135,7 @@ void report_output_stream_error(std::string_view error) {
     std::string line = "an error occurred on output stream: ";
     line += error;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    platform::write_standard_error(line);
 }
 
 }  // namespace quillmere::shell

@@ -10,7 +10,7 @@
 #include "main/sdl_window.hpp"
 #include "main/soundtrack_playback.hpp"
 #include "platform/monotonic_clock.hpp"
-#include "platform/standard_error.hpp"
+#include "platform/parent_console.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -60,7 +60,7 @@ Result<void> run_piece() {
 }  // namespace quillmere::shell
 
 int main() {
-    quillmere::platform::connect_standard_error();
+    quillmere::platform::connect_standard_error_to_parent_console();
     if (quillmere::Result<void> ran = quillmere::shell::run_piece(); !ran) {
         quillmere::write_startup_report(ran.error());
         return quillmere::EXIT_STARTUP_FAILURE;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string_view>
+
 namespace quillmere::platform {
 
-// Makes sure the log, written to standard error, can be seen. A Windows program without a console
-// of its own still writes to a file or pipe it was redirected to; when it was started from a
-// console with nothing redirected, standard error is connected to that console. Elsewhere, and
-// when there is nothing to connect to (started from Explorer), nothing changes.
-void connect_standard_error();
+// Writes one whole record (one or more complete lines) to standard error and sends it on at once,
+// so that a run that is killed or hangs afterwards still leaves it in the file or pipe standard
+// error goes to: msvcrt buffers a redirected standard error fully, and the buffer is lost
+// with the process. The record is handed to the stream in one call, which the C library makes
+// whole with respect to other threads, so records from different threads never interleave.
+void write_standard_error(std::string_view record);
 
 }  // namespace quillmere::platform

@@ -1,11 +1,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "finish_within.hpp"
 #include "vulkan/app/scene/parallel_worker_pool.hpp"
 
 namespace quillmere::vulkan {
@@ -90,6 +92,65 @@ TEST(WorkerPool, KeepsBatchesApartWhenTheyFollowEachOtherClosely) {
         for (std::size_t i = 0; i < tasks; ++i) {
             ASSERT_EQ(runs[i].load(), 1) << "batch " << batch << ", task " << i;
         }
+    }
+}
+
+// Keeps the thread busy for `duration`, without sleeping.
+void busy_for(std::chrono::microseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+TEST(WorkerPool, NeverSleepsThroughAWakeUp) {
+    // Small batches back to back, with the gaps between them and the longest task of each
+    // stepping across the time a thread spins before it sleeps: the workers fall asleep just as
+    // a batch arrives, and the caller just as its last task finishes. A wake-up lost on either
+    // side leaves the pool asleep.
+    constexpr unsigned THREAD_COUNTS[] = {2, 3, 8};
+    constexpr std::size_t BATCHES = 3'000;
+    for (unsigned threads : THREAD_COUNTS) {
+        struct Outcome {
+            int wrong_batches = 0;
+            std::size_t first_wrong = 0;
+        };
+        const auto finished = test::finish_within(test::HANG_LIMIT, [threads] {
+            constexpr std::size_t MAX_TASKS = 16;
+            WorkerPool pool(threads);
+            std::vector<std::atomic<int>> runs(MAX_TASKS);
+            std::vector<std::size_t> results(MAX_TASKS);
+            Outcome outcome;
+            for (std::size_t batch = 0; batch < BATCHES; ++batch) {
+                const std::size_t tasks = 2 + batch % (MAX_TASKS - 1);
+                const auto longest = std::chrono::microseconds(batch % 5 * 50);
+                for (std::size_t i = 0; i < tasks; ++i) {
+                    runs[i] = 0;
+                }
+                auto task = [&](std::size_t index, unsigned) {
+                    if (index == tasks - 1) {
+                        busy_for(longest);
+                    }
+                    runs[index].fetch_add(1, std::memory_order_relaxed);
+                    results[index] = batch * MAX_TASKS + index;
+                };
+                pool.run(tasks, task);
+                bool right = true;
+                for (std::size_t i = 0; i < tasks; ++i) {
+                    right = right && runs[i].load(std::memory_order_relaxed) == 1 &&
+                            results[i] == batch * MAX_TASKS + i;
+                }
+                if (!right && outcome.wrong_batches++ == 0) {
+                    outcome.first_wrong = batch;
+                }
+                busy_for(std::chrono::microseconds(batch % 7 * 30));
+            }
+            return outcome;
+        });
+        ASSERT_TRUE(finished.has_value())
+            << threads << " threads: the batches did not finish within " << test::HANG_LIMIT.count()
+            << " s: the pool is asleep with work to do";
+        EXPECT_EQ(finished->wrong_batches, 0)
+            << threads << " threads, first wrong batch " << finished->first_wrong;
     }
 }
 

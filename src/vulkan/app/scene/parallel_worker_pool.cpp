@@ -3,6 +3,8 @@
 #include <chrono>
 #include <limits>
 
+#include "platform/address_wait.hpp"
+
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <intrin.h>
 #endif
@@ -24,11 +26,10 @@ void relax() {
 }
 
 // Waits until `value` no longer holds `old`, spinning first, then asleep; returns the new value.
-template <typename T>
-T wait_for_change(const std::atomic<T>& value, T old) {
+std::uint32_t wait_for_change(const std::atomic<std::uint32_t>& value, std::uint32_t old) {
     const auto give_up = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
     for (unsigned spins = 1;; ++spins) {
-        const T now = value.load(std::memory_order_acquire);
+        const std::uint32_t now = value.load(std::memory_order_acquire);
         if (now != old) {
             return now;
         }
@@ -37,13 +38,7 @@ T wait_for_change(const std::atomic<T>& value, T old) {
             break;
         }
     }
-    for (;;) {
-        value.wait(old, std::memory_order_acquire);
-        const T now = value.load(std::memory_order_acquire);
-        if (now != old) {
-            return now;
-        }
-    }
+    return platform::wait_while_equal(value, old);
 }
 
 // Indices per batch stay far below 2^32, so the claims that run past a slot's end (at most one
@@ -69,7 +64,7 @@ WorkerPool::WorkerPool(unsigned thread_count) {
 WorkerPool::~WorkerPool() {
     stopping_.store(true, std::memory_order_relaxed);
     wake_.fetch_add(1, std::memory_order_release);
-    wake_.notify_all();
+    platform::wake_all(wake_);
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -96,7 +91,7 @@ void WorkerPool::take_tasks(unsigned worker) {
     }
     if (finished > 0 &&
         done_.fetch_add(finished, std::memory_order_acq_rel) + finished == task_count) {
-        done_.notify_one();
+        platform::wake_one(done_);
     }
 }
 
@@ -121,7 +116,7 @@ void WorkerPool::run_erased(std::size_t task_count, Call task_call, void* task) 
         slots_[slot].claim.store((end << 32) | begin, std::memory_order_release);
     }
     wake_.fetch_add(1, std::memory_order_release);
-    wake_.notify_all();
+    platform::wake_all(wake_);
     take_tasks(0);
     // The caller has been through every slot, so every task is claimed; acquiring the count
     // makes the tasks' results visible here.
