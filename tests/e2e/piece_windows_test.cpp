@@ -57,7 +57,8 @@ class WindowsPieceRun : public ::testing::Test {
             {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"},
             {"VK_LAYER_SETTINGS_PATH", (folder / "vk_layer_settings.txt").string()},
             {"VK_LOADER_DEBUG", "layer"},  // proves on standard error that the layer was loaded
-            {"SDL_AUDIODRIVER", std::nullopt},
+            // Named, so that a start on another of SDL's Windows drivers cannot pass unseen.
+            {"SDL_AUDIODRIVER", "wasapi"},
         };
     }
 
