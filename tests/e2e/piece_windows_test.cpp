@@ -166,6 +166,11 @@ TEST_F(WindowsPieceRun, DrawsTheFieldThenClosesOnTheWindowsCloseMessage) {
     ASSERT_TRUE(later.has_value());
     EXPECT_GT(changed_fraction(*field, *later, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), 0.05);
 
+    // The log reaches the pipe while the program runs, not only when it ends: a run that hangs or
+    // is killed keeps it.
+    ASSERT_TRUE(still_running_after(0ms));
+    EXPECT_NE(error_output().find("quillmere > Tolmar #1\n"), std::string::npos) << error_output();
+
     // The close sequence runs to its end: status 0, and the layer sees every object released.
     close_window();
     const auto end = piece->wait(60s);
