@@ -11,8 +11,9 @@
 // value and then sleeps on a condition variable that notify_* signals without taking its lock, so
 // a change made in between is never seen and the waiter sleeps for good.
 //
-// A wake-up reaches every thread that saw the old value, provided the change is stored before the
-// wake call. Any stores made before the change are visible to a waiter once it has returned.
+// A change stored before a wake call is never missed: a waiter either sees the new value before it
+// sleeps or is among those the call wakes. The waiter reads the value with acquire order, so when
+// the change is a release, what was stored before it is visible once the wait has returned.
 namespace quillmere::platform {
 
 // Returns as soon as `value` no longer holds `old`, sleeping until then; returns the value seen.
