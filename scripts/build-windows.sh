@@ -43,4 +43,4 @@ if [ $# -eq 0 ]; then
     set -- quillmere
 fi
 cmake --build "$tree" -j "$jobs" --target "$@"
-echo "Built $tree/quillmere.exe"
+echo "Built $* in $tree (the program: $tree/quillmere.exe)"
