@@ -24,4 +24,7 @@ if [ ! -f "$WINEPREFIX/.quillmere-ready" ]; then
     flock -u 9
     exec 9>&-
 fi
+# One Wine server for a whole test run rather than one per program: it stays a minute after the
+# last program ends (a second start finds it running and leaves it).
+wineserver -p60 </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
