@@ -25,6 +25,10 @@ if [ ! -f "$WINEPREFIX/.quillmere-ready" ]; then
     exec 9>&-
 fi
 # One Wine server for a whole test run rather than one per program: it stays a minute after the
-# last program ends (a second start finds it running and leaves it).
-wineserver -p60 </dev/null >/dev/null 2>&1 || true
+# last program ends (a second start finds it running and leaves it). Its first program also starts
+# Wine's background services, which live as long as the server and keep whatever output they
+# were given: that program writes nowhere, so no caller waits on a pipe they hold.
+if wineserver -p60 </dev/null >/dev/null 2>&1; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec wine "$@"
