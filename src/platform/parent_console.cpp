@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 #endif
 
@@ -24,6 +26,8 @@ void connect_standard_error_to_parent_console() {
     }
     if (std::freopen("CONOUT$", "w", stderr) != nullptr) {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
+        // The system's own record of standard error follows the stream.
+        SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
     }
 #endif
 }
