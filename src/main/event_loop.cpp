@@ -56,6 +56,11 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create() {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
     // Closing the window is one close request; without this SDL would add a quit event to it.
     SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+    // Sizes in DPI-scaled points on Windows: the window's requested size grows with the monitor's
+    // factor, while its size in pixels (the swapchain's) stays physical. Other systems ignore it.
+    SDL_SetHintWithPriority(SDL_HINT_WINDOWS_DPI_SCALING, "1", SDL_HINT_OVERRIDE);
+    // The entry point is the program's own main(), not SDL2main's.
+    SDL_SetMainReady();
     if (SDL_InitSubSystem(LOOP_SUBSYSTEMS) != 0) {
         return fail(sdl_error("failed to start the window system"));
     }

@@ -10,6 +10,7 @@
 #include "main/sdl_window.hpp"
 #include "main/soundtrack_playback.hpp"
 #include "platform/monotonic_clock.hpp"
+#include "platform/parent_console.hpp"
 #include "platform/standard_streams.hpp"
 
 namespace quillmere::shell {
@@ -61,7 +62,9 @@ Result<void> run_piece() {
 
 int main() {
     // Before SDL, the audio output or a driver opens anything, so that none of them is handed
-    // descriptor 0, 1 or 2 and gets the log written into it.
+    // descriptor 0, 1 or 2 and gets the log written into it; a console the program was started
+    // from is connected first, so that only what is still missing gets the null device.
+    quillmere::platform::connect_standard_error_to_parent_console();
     quillmere::platform::ensure_standard_streams_open();
     if (quillmere::Result<void> ran = quillmere::shell::run_piece(); !ran) {
         quillmere::write_startup_report(ran.error());

@@ -20,4 +20,12 @@ std::optional<std::string_view> environment_variable(const char* name) {
     return std::string_view(value);
 }
 
+void remove_environment_variable(const char* name) {
+#if defined(_WIN32)
+    _putenv_s(name, "");  // an empty value removes the variable
+#else
+    unsetenv(name);
+#endif
+}
+
 }  // namespace quillmere::shell

@@ -12,4 +12,7 @@ void set_environment_variable(const char* name, const char* value);
 // variable is next changed.
 [[nodiscard]] std::optional<std::string_view> environment_variable(const char* name);
 
+// Removes an environment variable of this process, if it is set.
+void remove_environment_variable(const char* name);
+
 }  // namespace quillmere::shell

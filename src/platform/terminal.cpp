@@ -1,7 +1,14 @@
 #include "platform/terminal.hpp"
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+// libstdc++ for MinGW defines it already.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
+#include <windows.h>
+
 #include <cstdio>
 #else
 #include <unistd.h>
@@ -11,7 +18,15 @@ namespace quillmere::platform {
 
 bool stderr_is_terminal() {
 #if defined(_WIN32)
-    return _isatty(_fileno(stderr)) != 0;
+    // _isatty is also true for NUL and serial ports; only a console shows colours, and only once
+    // it interprets escape sequences (Windows 10 and later, when asked to).
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
+        return false;
+    }
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 #else
     return isatty(STDERR_FILENO) == 1;
 #endif

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "piece_checks.hpp"
 #include "piece_display.hpp"
 #include "process_runner.hpp"
 #include "window_manager_requests.hpp"
@@ -30,54 +31,6 @@ constexpr std::uint32_t SCREEN_WIDTH = 640;
 constexpr std::uint32_t SCREEN_HEIGHT = 360;
 constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 constexpr const char* WINDOW_TITLE = "Tolmar #1";
-
-// Every message the layer has, on standard output: the program makes no messenger.
-constexpr const char* LAYER_SETTINGS =
-    "khronos_validation.report_flags = error,warn,perf\n"
-    "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-    "khronos_validation.log_filename = stdout\n";
-
-// The layer's messages, one line each: "<VUID>(ERROR / ...): msgNum: N - Validation Error: [ ...",
-// and likewise for warnings, performance warnings and information.
-std::vector<std::string> validation_messages(const std::string& output) {
-    constexpr std::string_view KINDS[] = {
-        "Validation Error:", "Validation Warning:", "Validation Performance Warning:",
-        "Validation Information:"};
-    std::vector<std::string> messages;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        for (const std::string_view kind : KINDS) {
-            if (line.find(kind) != std::string::npos) {
-                messages.push_back(line);
-                break;
-            }
-        }
-    }
-    return messages;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
-// The field: lit cells above the horizon, and below it a fainter reflection that leans to blue.
-::testing::AssertionResult shows_field(const Picture& picture, std::uint32_t width,
-                                       std::uint32_t height) {
-    const std::uint32_t margin = height / 18;
-    const RegionStats upper = region_stats(picture, 0, 0, width, height / 2 - margin);
-    const RegionStats lower = region_stats(picture, 0, height / 2 + margin, width, height);
-    const bool ok = upper.lit_fraction > 0.01 && lower.lit_fraction > 0.005 &&
-                    lower.brightness() < upper.brightness() && lower.blue > lower.red &&
-                    lower.blue_share() > upper.blue_share();
-    auto result = ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
-    return result << "upper: lit " << upper.lit_fraction << ", rgb " << upper.red << " "
-                  << upper.green << " " << upper.blue << "; lower: lit " << lower.lit_fraction
-                  << ", rgb " << lower.red << " " << lower.green << " " << lower.blue;
-}
 
 class PieceRun : public ::testing::Test {
   protected:
@@ -213,8 +166,7 @@ class PieceRun : public ::testing::Test {
     }
 
     void expect_no_validation_message() const {
-        EXPECT_NE(error_output().find("Insert instance layer \"VK_LAYER_KHRONOS_validation\""),
-                  std::string::npos)
+        EXPECT_NE(error_output().find(LAYER_LOADED), std::string::npos)
             << "the validation layer was not loaded";
         EXPECT_EQ(error_output().find("Fatal error"), std::string::npos) << error_output();
         const std::vector<std::string> messages =

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "scene_fast_clocks.hpp"
@@ -33,11 +37,25 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
         allocations.fetch_add(1, std::memory_order_relaxed);
     }
     const auto align = static_cast<std::size_t>(alignment);
+#if defined(_WIN32)
+    // The Windows C runtime has no aligned_alloc; its aligned blocks have their own free.
+    void* memory = _aligned_malloc(size == 0 ? 1 : size, align);
+#else
     // aligned_alloc wants a size that is a multiple of the alignment.
-    if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align)) {
+    void* memory = std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
+    if (memory != nullptr) {
         return memory;
     }
     throw std::bad_alloc();
+}
+
+void release_aligned(void* memory) {
+#if defined(_WIN32)
+    _aligned_free(memory);
+#else
+    std::free(memory);
+#endif
 }
 
 }  // namespace
@@ -67,16 +85,16 @@ void operator delete[](void* memory, std::size_t) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+    release_aligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+    release_aligned(memory);
 }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+    release_aligned(memory);
 }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+    release_aligned(memory);
 }
 
 namespace quillmere::vulkan {

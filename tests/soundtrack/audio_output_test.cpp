@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "common/log.hpp"
 #include "main/audio_output.hpp"
 #include "main/audio_output_sink.hpp"
+#include "main/process_environment.hpp"
 #include "main/soundtrack_playback.hpp"
 
 // SDL's audio thread asks for a higher priority over D-Bus, which keeps global state for the life
@@ -102,9 +104,9 @@ class ScopedEnvironment {
     ~ScopedEnvironment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
+                shell::set_environment_variable(it->first.c_str(), it->second->c_str());
             } else {
-                unsetenv(it->first.c_str());
+                shell::remove_environment_variable(it->first.c_str());
             }
         }
     }
@@ -112,7 +114,7 @@ class ScopedEnvironment {
     void set(const std::string& name, const std::string& value) {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
-        setenv(name.c_str(), value.c_str(), 1);
+        shell::set_environment_variable(name.c_str(), value.c_str());
     }
 
   private:
@@ -144,22 +146,31 @@ class DiskAudio : public testing::Test {
         std::remove(output_file_.c_str());
     }
 
+    // What the device wrote; on Windows the driver holds the file open for itself alone, so this
+    // is read once the output is closed.
     [[nodiscard]] std::vector<char> written() const {
         std::ifstream file(output_file_, std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    // Waits until the device has written at least `bytes` more than now; false if it never does.
-    bool wait_for_more_output(std::size_t bytes) const {
-        const std::size_t target = written().size() + bytes;
+    [[nodiscard]] std::size_t written_size() const {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(output_file_, error);
+        return error ? 0 : static_cast<std::size_t>(size);
+    }
+
+    // Waits until the device has written at least `bytes` more than now, and returns the size it
+    // had then; nothing if it never does.
+    [[nodiscard]] std::optional<std::size_t> wait_for_more_output(std::size_t bytes) const {
+        const std::size_t before = written_size();
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (written().size() < target) {
+        while (written_size() < before + bytes) {
             if (std::chrono::steady_clock::now() > give_up) {
-                return false;
+                return std::nullopt;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return true;
+        return written_size();
     }
 
     ScopedEnvironment environment_;
@@ -185,22 +196,22 @@ TEST_F(DiskAudio, PlaysSilenceUntilTheVolumeRisesThenTheSoundtrack) {
     ASSERT_TRUE(playback) << playback.error().message();
     const auto silence = static_cast<char>(playback->output->device_spec().silence);
 
-    ASSERT_TRUE(wait_for_more_output(32 * 1024));
-    const std::vector<char> quiet = written();
-    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), silence),
-              static_cast<std::ptrdiff_t>(quiet.size()))
-        << "nothing may sound at volume 0";
-
+    const std::optional<std::size_t> quiet_size = wait_for_more_output(32 * 1024);
+    ASSERT_TRUE(quiet_size);
     playback->sink->set_volume(1.0f);
     ASSERT_TRUE(wait_for_more_output(64 * 1024));
-    const std::vector<char> after = written();
-    EXPECT_TRUE(std::any_of(after.begin() + static_cast<std::ptrdiff_t>(quiet.size()), after.end(),
-                            [&](char byte) { return byte != silence; }))
-        << "the soundtrack is heard once the volume is up";
 
     // Releasing the sink first, then the output, as the program does.
     playback->sink.reset();
     playback->output.reset();
+    const std::vector<char> played = written();
+    ASSERT_GE(played.size(), *quiet_size);
+    const auto quiet_end = played.begin() + static_cast<std::ptrdiff_t>(*quiet_size);
+    EXPECT_EQ(std::count(played.begin(), quiet_end, silence),
+              static_cast<std::ptrdiff_t>(*quiet_size))
+        << "nothing may sound at volume 0";
+    EXPECT_TRUE(std::any_of(quiet_end, played.end(), [&](char byte) { return byte != silence; }))
+        << "the soundtrack is heard once the volume is up";
 }
 
 TEST_F(DiskAudio, UnrecognisedDataFailsAfterTheStreamAndTheReaderExist) {

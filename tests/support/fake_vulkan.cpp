@@ -13,8 +13,9 @@
 
 namespace quillmere::test {
 
-// Defined in fake_vulkan_xlib.cpp, the one file that sees Xlib's definitions.
-PFN_vkVoidFunction fake_xlib_surface_command();
+// FAKE_SURFACE_COMMAND, defined in the one file that sees the window system's definitions
+// (fake_vulkan_xlib.cpp, fake_vulkan_win32.cpp).
+PFN_vkVoidFunction fake_surface_command();
 
 namespace {
 
@@ -968,7 +969,7 @@ const std::map<std::string, Command, std::less<>>& command_table() {
         QUILLMERE_FAKE_MODEL(vkFreeCommandBuffers, Level::device)
         QUILLMERE_FAKE_MODEL(vkAllocateDescriptorSets, Level::device)
 #undef QUILLMERE_FAKE_MODEL
-        commands["vkCreateXlibSurfaceKHR"] = {fake_xlib_surface_command(), Level::instance};
+        commands[FAKE_SURFACE_COMMAND] = {fake_surface_command(), Level::instance};
         return commands;
     }();
     return table;

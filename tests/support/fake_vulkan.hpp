@@ -167,6 +167,18 @@ struct FakeBinding {
     friend bool operator==(const FakeBinding&, const FakeBinding&) = default;
 };
 
+// The window system of this build, whose surface command the fake answers: the handles of a fake
+// window, and the command's name.
+#if defined(_WIN32)
+inline const platform::NativeWindowHandles FAKE_WINDOW_HANDLES =
+    platform::Win32WindowHandles{nullptr, reinterpret_cast<void*>(std::uintptr_t{0x51})};
+inline constexpr const char* FAKE_SURFACE_COMMAND = "vkCreateWin32SurfaceKHR";
+#else
+inline const platform::NativeWindowHandles FAKE_WINDOW_HANDLES =
+    platform::XlibWindowHandles{nullptr, 0x51};
+inline constexpr const char* FAKE_SURFACE_COMMAND = "vkCreateXlibSurfaceKHR";
+#endif
+
 // A window whose handles the fake makes surfaces from.
 class FakeWindow final : public platform::Window {
   public:
@@ -183,8 +195,7 @@ class FakeWindow final : public platform::Window {
     }
 
     platform::PixelSize size{1920, 1080};
-    Result<platform::NativeWindowHandles> handles =
-        platform::NativeWindowHandles{platform::XlibWindowHandles{nullptr, 0x51}};
+    Result<platform::NativeWindowHandles> handles = FAKE_WINDOW_HANDLES;
     int redraw_requests = 0;
     mutable int inner_size_reads = 0;
 };

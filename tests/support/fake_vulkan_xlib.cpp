@@ -36,7 +36,7 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateXlibSurfaceKHR(VkInstance instance,
 
 }  // namespace
 
-PFN_vkVoidFunction fake_xlib_surface_command() {
+PFN_vkVoidFunction fake_surface_command() {
     return reinterpret_cast<PFN_vkVoidFunction>(&fake_vkCreateXlibSurfaceKHR);
 }
 

@@ -26,7 +26,7 @@ TEST_F(CommandTables, ResolveThroughTheDriverAtTheirOwnLevel) {
         {"vkEnumerateInstanceLayerProperties", VK_NULL_HANDLE, VK_NULL_HANDLE},
         {"vkEnumeratePhysicalDevices", context->instance, VK_NULL_HANDLE},
         {"vkCreateDevice", context->instance, VK_NULL_HANDLE},
-        {"vkCreateXlibSurfaceKHR", context->instance, VK_NULL_HANDLE},
+        {test::FAKE_SURFACE_COMMAND, context->instance, VK_NULL_HANDLE},
         {"vkCreateSwapchainKHR", VK_NULL_HANDLE, context->logical_device},
         {"vkQueueSubmit", VK_NULL_HANDLE, context->logical_device},
     };
