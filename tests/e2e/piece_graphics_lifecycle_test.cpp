@@ -75,7 +75,8 @@ struct Lifecycle {
                                     // The fake driver's commands, with a library to watch
                                     // standing in for the loader.
                                     vulkan::VulkanEntry entry = test::FakeVulkan::entry();
-                                    auto library = platform::DynamicLibrary::open(loader.path());
+                                    auto library =
+                                        platform::DynamicLibrary::open(loader.path().string());
                                     if (!library) {
                                         return fail(library.error());
                                     }

@@ -1,5 +1,6 @@
 #include "main/sdl_window_system.hpp"
 
+#include <SDL_config.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -41,6 +42,8 @@ TEST(DrawableWindowHandles, AWindowThatCannotBeDrawnIntoNamesWhatIsMissing) {
         std::string message;
     };
     const UnusableCase cases[] = {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        // The surface needs an X11 window here, so what is missing is the X display.
         {"SDL fell back to a window in memory, DISPLAY unset",
          no_window_information(),
          {.driver = "offscreen", .requested = {}, .x_display = {}},
@@ -53,15 +56,21 @@ TEST(DrawableWindowHandles, AWindowThatCannotBeDrawnIntoNamesWhatIsMissing) {
          no_window_information(),
          {.driver = "offscreen", .requested = {}, .x_display = ":99"},
          "no display to open the window on: the X display \":99\" cannot be opened"},
+        {"a Wayland window without an X display",
+         OTHER_WINDOW_SYSTEM,
+         {.driver = "wayland", .requested = {}, .x_display = {}},
+         "no display to open the window on: DISPLAY is not set"},
+#else
+        {"SDL fell back to a window in memory",
+         no_window_information(),
+         {.driver = "offscreen", .requested = {}, .x_display = {}},
+         "no display to open the window on: SDL's \"offscreen\" video driver shows no window"},
+#endif
         {"a driver that shows nothing, asked for",
          no_window_information(),
          {.driver = "dummy", .requested = "dummy", .x_display = ":0"},
          "no display to open the window on: SDL_VIDEODRIVER asks for \"dummy\", which shows no "
          "window"},
-        {"a Wayland window without an X display",
-         OTHER_WINDOW_SYSTEM,
-         {.driver = "wayland", .requested = {}, .x_display = {}},
-         "no display to open the window on: DISPLAY is not set"},
         {"a Wayland window asked for beside an X display",
          OTHER_WINDOW_SYSTEM,
          {.driver = "wayland", .requested = "wayland", .x_display = ":0"},

@@ -30,11 +30,26 @@ void* allocate(std::size_t size) {
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
     refuse_if_asked(size);
     const auto align = static_cast<std::size_t>(alignment);
+#if defined(_WIN32)
+    // Windows' C library has no aligned_alloc; its own aligned blocks have their own free.
+    if (void* memory = _aligned_malloc(size == 0 ? 1 : size, align)) {
+        return memory;
+    }
+#else
     // aligned_alloc wants a size that is a multiple of the alignment.
     if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align)) {
         return memory;
     }
+#endif
     throw std::bad_alloc();
+}
+
+void free_aligned(void* memory) {
+#if defined(_WIN32)
+    _aligned_free(memory);
+#else
+    std::free(memory);
+#endif
 }
 
 }  // namespace
@@ -64,16 +79,16 @@ void operator delete[](void* memory, std::size_t) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+    free_aligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+    free_aligned(memory);
 }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+    free_aligned(memory);
 }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+    free_aligned(memory);
 }
 
 namespace quillmere::test {
