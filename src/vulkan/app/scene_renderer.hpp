@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "platform/monotonic_clock.hpp"
+#include "vulkan/app/frame_timing.hpp"
 #include "vulkan/app/renderer.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
@@ -65,6 +66,10 @@ class SceneRenderer final : public Renderer {
     Result<void> render(const FrameContext& frame) override;
     void destroy(const DeviceContext& device) override;
 
+    // Times every later frame into `timing` (borrowed; null stops it): the CPU's steps and, with
+    // timestamps in the command buffer, the GPU's pass. Untimed frames record no queries.
+    void set_frame_timing(FrameTiming* timing) { timing_ = timing; }
+
     [[nodiscard]] const LongLivedResources& long_lived() const { return long_lived_; }
     [[nodiscard]] const SwapchainResources& swapchain_resources() const { return swapchain_; }
     [[nodiscard]] const SceneState& scene() const { return scene_; }
@@ -88,6 +93,7 @@ class SceneRenderer final : public Renderer {
     SwapchainResources swapchain_;
     SceneState scene_;
     ParallelSceneUpdate scene_update_;  // the frame's scene update, on every core
+    FrameTiming* timing_ = nullptr;
 };
 
 }  // namespace quillmere::vulkan
