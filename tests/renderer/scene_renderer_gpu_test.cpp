@@ -14,12 +14,12 @@
 #endif
 
 #include "log_capture.hpp"
-#include "offscreen_swapchain.hpp"
 #include "sdl_test_window.hpp"
 #include "validated_device.hpp"
 #include "vulkan/app/buffers.hpp"
 #include "vulkan/app/frame_timestamps.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
+#include "vulkan/offscreen_data/offscreen_target.hpp"
 #include "vulkan/render_synchronizer/render_synchronizer.hpp"
 #include "vulkan/swapchain_data/swapchain_data.hpp"
 
@@ -128,10 +128,10 @@ TEST_F(SceneRendererOnLavapipe, PerImageListsFollowAChangedImageCount) {
 
     SceneRenderer renderer;
     const std::size_t image_counts[] = {2, 3, 1};
-    std::vector<test::OffscreenSwapchain> swapchains;
+    std::vector<OffscreenTarget> swapchains;
     for (const std::size_t count : image_counts) {
         SCOPED_TRACE(testing::Message() << count << " images");
-        auto made = test::create_offscreen_swapchain(d, {64, 48}, count);
+        auto made = create_offscreen_target(d, {64, 48}, count);
         ASSERT_TRUE(made) << made.error().message();
         swapchains.push_back(std::move(*made));
         const SwapchainState& swapchain = swapchains.back().state;
@@ -152,8 +152,8 @@ TEST_F(SceneRendererOnLavapipe, PerImageListsFollowAChangedImageCount) {
     // destroy() repeats the swapchain teardown; give it a last set of resources to release.
     ASSERT_TRUE(renderer.recreate_swapchain_resources(d, swapchains.front().state));
     renderer.destroy(d);
-    for (const test::OffscreenSwapchain& swapchain : swapchains) {
-        test::destroy_offscreen_swapchain(d, swapchain);
+    for (const OffscreenTarget& swapchain : swapchains) {
+        destroy_offscreen_target(d, swapchain);
     }
     test::destroy_device_context(*device);
 

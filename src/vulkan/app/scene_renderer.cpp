@@ -185,7 +185,8 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
 
 Result<void> SceneRenderer::make_render_pass(const DeviceContext& device,
                                              const SwapchainState& swapchain) {
-    return keep(create_render_pass(device, swapchain.format, long_lived_.msaa_samples),
+    return keep(create_render_pass(device, swapchain.format, long_lived_.msaa_samples,
+                                   swapchain.drawn_image_layout),
                 [&](VkRenderPass made) { swapchain_.render_pass = made; });
 }
 
