@@ -171,7 +171,7 @@ TEST_F(SceneRendererOnLavapipe, TimedFramesReadTheirPassTimeWithoutValidationMes
     auto device = test::create_validated_device(window);
     ASSERT_TRUE(device) << device.error().message();
     const DeviceContext& d = *device;
-    auto swapchain = test::create_offscreen_swapchain(d, {160, 90}, 2);
+    auto swapchain = create_offscreen_target(d, {160, 90}, 2);
     ASSERT_TRUE(swapchain) << swapchain.error().message();
     auto timestamps = create_frame_timestamps(d, 2);
     ASSERT_TRUE(timestamps) << timestamps.error().message();
@@ -201,7 +201,7 @@ TEST_F(SceneRendererOnLavapipe, TimedFramesReadTheirPassTimeWithoutValidationMes
     renderer.set_frame_timing(nullptr);
     renderer.destroy(d);
     destroy_frame_timestamps(d, *timestamps);
-    test::destroy_offscreen_swapchain(d, *swapchain);
+    destroy_offscreen_target(d, *swapchain);
     test::destroy_device_context(*device);
 
     const std::string log = capture.finish();
