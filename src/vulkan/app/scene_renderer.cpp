@@ -120,6 +120,11 @@ void SceneRenderer::destroy(const DeviceContext& device) {
 
 // --- Frame ------------------------------------------------------------------------------------
 
+void SceneRenderer::advance_scene(VkExtent2D extent) {
+    static_cast<void>(scene_update_.update(scene_, extent.width, extent.height, clock_));
+    record_instance_count(scene_);
+}
+
 Result<void> SceneRenderer::render(const FrameContext& frame) {
     const DeviceContext& device = frame.device;
     const auto image = static_cast<std::size_t>(frame.image_index);

@@ -70,6 +70,11 @@ class SceneRenderer final : public Renderer {
     // timestamps in the command buffer, the GPU's pass. Untimed frames record no queries.
     void set_frame_timing(FrameTiming* timing) { timing_ = timing; }
 
+    // The scene step of a frame that is not drawn: clocks, instance list and the count fed to the
+    // next frame advance exactly as `render` advances them, but nothing reaches the GPU. For a
+    // capture that keeps only some frames of the run; call it only when `render` may be called.
+    void advance_scene(VkExtent2D extent);
+
     [[nodiscard]] const LongLivedResources& long_lived() const { return long_lived_; }
     [[nodiscard]] const SwapchainResources& swapchain_resources() const { return swapchain_; }
     [[nodiscard]] const SceneState& scene() const { return scene_; }
