@@ -88,6 +88,9 @@ Result<std::vector<FrameSample>> run_benchmark(const BenchmarkSetup& setup,
     std::vector<FrameSample> samples;
     samples.reserve(static_cast<std::size_t>(total));
     for (std::uint64_t frame = frames.first_frame; frame <= frames.last_frame; ++frame) {
+        if (setup.stop != nullptr && setup.stop->load()) {
+            return fail("interrupted");
+        }
         const auto image = static_cast<std::uint32_t>((frame - frames.first_frame) % image_count);
         setup.show_frame(frame);
         const platform::Instant started = setup.meter.now();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -23,7 +24,8 @@ struct BenchmarkFrames {
 // What the run is handed. The renderer has been created on `target`; the run times it for its own
 // length and then stops timing it. `show_frame` sets the scene clock to the moment frame k shows
 // before the frame is drawn. `meter` is the clock the times are read from. `progress`, if set, is
-// told after each frame how many are done.
+// told after each frame how many are done. Once `stop` (if set) reads true, the run ends between
+// frames with "interrupted".
 struct BenchmarkSetup {
     const vulkan::DeviceContext& device;
     vulkan::SceneRenderer& renderer;
@@ -31,6 +33,7 @@ struct BenchmarkSetup {
     std::function<void(std::uint64_t frame)> show_frame;
     const platform::Clock& meter;
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Draws every frame into the target's images in turn. Each frame is submitted with a fence of
