@@ -112,7 +112,7 @@ std::string table(const BenchmarkReport& report, const std::array<Measure, N>& m
     }
     out += "\n" + label_cell("section", LABEL_WIDTH);
     if (with_timing_columns) {
-        out += " start s frames     fps";
+        out += " first s frames     fps";
     }
     for (std::size_t i = 0; i < N; ++i) {
         out += SPREAD_HEADINGS;
