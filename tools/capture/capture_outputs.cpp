@@ -116,6 +116,12 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
 Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte> pixels) {
     if (video_) {
         if (auto added = video_->add_frame(pixels); !added) {
+            // Why ffmpeg stopped is in how it ended (its own message is on standard error).
+            auto ended = video_->finish();
+            video_.reset();
+            if (!ended) {
+                return fail(Error(added.error().message(), {ended.error().message()}));
+            }
             return added;
         }
     }

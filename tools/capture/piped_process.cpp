@@ -5,6 +5,7 @@
 #include <utility>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,15 +41,15 @@ Result<PipedProcess> PipedProcess::start(const std::vector<std::string>& argumen
     if (arguments.empty()) {
         return fail("no program to start");
     }
+    // Close-on-exec, so that no other child holds the pipe open; dup2 clears it on the copy
+    // that becomes the child's standard input.
     int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
         return fail(std::string("could not make a pipe: ") + std::strerror(errno));
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
 
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
