@@ -45,6 +45,11 @@ CaptureRun run_capture_tool(const std::filesystem::path& folder,
         {"VK_LAYER_SETTINGS_PATH", (folder / LAYER_SETTINGS_FILE).string()},
         {"VK_LOADER_DEBUG", "layer"},
         {"DISPLAY", std::nullopt},  // it needs none
+        // In a sanitizer build: lavapipe's one global allocation looks lost once the loader has
+        // unloaded the driver at vkDestroyInstance, and the tool, unlike the GPU test binaries,
+        // does not hold the driver loaded. The capture's own objects are checked for leaks in
+        // process by the GPU tests, which do.
+        {"ASAN_OPTIONS", "detect_leaks=0"},
     };
     std::vector<std::string> command{QUILLMERE_CAPTURE_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());

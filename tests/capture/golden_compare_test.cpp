@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,8 @@ TEST(GoldenCompare, CatchesAMovedInstanceAChangedColourALostReflectionAndLostTex
                  {"lost text", no_text}};
     for (const auto& [fault, image] : cases) {
         const FrameDifference difference = compare_frames(reference, image);
+        std::printf("[ GOLDEN ] %s: %zu pixels differ, mean error %.3f\n", fault,
+                    difference.differing_pixels, difference.mean_error);
         EXPECT_FALSE(matches(difference)) << fault << ": " << difference.differing_pixels
                                           << " pixels differ, mean error " << difference.mean_error;
     }

@@ -5,8 +5,12 @@
 //
 // To make new references after an intended change of the picture, look at every new picture,
 // then copy them over the old ones:
-//   quillmere-capture --size 480x270 --still 5 --still 15 --still 30 --still 45 --still 60
-//                     --still 72 --stills-dir tests/capture/golden
+//   quillmere-capture --size 480x270 --fps 15 --still 5 --still 15 --still 30 --still 45
+//                     --still 60 --still 72 --stills-dir tests/capture/golden
+//
+// At 15 frames a second, not the default 60: the stills need every frame before them, and the
+// scene updates of 1,081 frames instead of 4,321 keep the test short under the sanitizers. The
+// piece is the one a viewer at 15 frames a second sees.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,9 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr const char* FPS = "15";
 constexpr double GOLDEN_SECONDS[] = {5.0, 15.0, 30.0, 45.0, 60.0, 72.0};
 // One frame after 30 s: every instance has moved a little. It must not pass for the 30 s frame.
-constexpr double NEXT_FRAME_AFTER_30 = 30.0 + 1.0 / 60.0;
+constexpr double NEXT_FRAME_AFTER_30 = 30.0 + 1.0 / 15.0;
 
 std::string describe(const FrameDifference& difference) {
     return std::to_string(difference.differing_pixels) + " of " +
@@ -37,8 +42,8 @@ TEST(GoldenFrames, StillsAcrossThePieceMatchTheirReferences) {
     const std::filesystem::path output = GOLDEN_OUTPUT_DIR;
     std::filesystem::remove_all(output);
     std::filesystem::create_directories(output);
-    std::vector<std::string> arguments{"--size", "480x270", "--stills-dir",
-                                       (output / "stills").string()};
+    std::vector<std::string> arguments{"--size", "480x270",      "--fps",
+                                       FPS,      "--stills-dir", (output / "stills").string()};
     for (const double seconds : GOLDEN_SECONDS) {
         arguments.insert(arguments.end(), {"--still", std::to_string(seconds)});
     }
