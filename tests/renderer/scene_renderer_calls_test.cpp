@@ -2,12 +2,14 @@
 // and what one frame records and submits for each swapchain image.
 #include "vulkan/app/scene_renderer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,6 +145,50 @@ VKAPI_ATTR VkResult VKAPI_CALL record_submit(VkQueue, std::uint32_t count,
     return VK_SUCCESS;
 }
 
+struct TimestampWrite {
+    VkCommandBuffer buffer = VK_NULL_HANDLE;
+    VkPipelineStageFlagBits stage{};
+    VkQueryPool pool = VK_NULL_HANDLE;
+    std::uint32_t query = 0;
+};
+struct QueryReset {
+    VkCommandBuffer buffer = VK_NULL_HANDLE;
+    VkQueryPool pool = VK_NULL_HANDLE;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+std::vector<TimestampWrite> g_timestamp_writes;
+std::vector<QueryReset> g_query_resets;
+
+VKAPI_ATTR void VKAPI_CALL record_timestamp(VkCommandBuffer buffer, VkPipelineStageFlagBits stage,
+                                            VkQueryPool pool, std::uint32_t query) {
+    log_call("vkCmdWriteTimestamp");
+    g_timestamp_writes.push_back({buffer, stage, pool, query});
+}
+
+VKAPI_ATTR void VKAPI_CALL record_query_reset(VkCommandBuffer buffer, VkQueryPool pool,
+                                              std::uint32_t first, std::uint32_t count) {
+    log_call("vkCmdResetQueryPool");
+    g_query_resets.push_back({buffer, pool, first, count});
+}
+
+// A measuring clock whose readings move on by the next of `steps` each time it is read.
+class SteppingClock final : public platform::Clock {
+  public:
+    explicit SteppingClock(std::vector<std::int64_t> steps) : steps_(std::move(steps)) {}
+    [[nodiscard]] platform::Instant now() const override {
+        reading_ += steps_[reads_ % steps_.size()];
+        ++reads_;
+        return {reading_};
+    }
+    [[nodiscard]] std::size_t reads() const { return reads_; }
+
+  private:
+    std::vector<std::int64_t> steps_;
+    mutable std::int64_t reading_ = 1'000'000;
+    mutable std::size_t reads_ = 0;
+};
+
 template <typename Handle>
 Handle handle(std::uint64_t value) {
     return std::bit_cast<Handle>(value);
@@ -164,11 +210,15 @@ class SceneRendererCalls : public ::testing::Test {
   protected:
     void SetUp() override {
         g_recorded = {};
+        g_timestamp_writes.clear();
+        g_query_resets.clear();
         // The command tables are filled when the device is made.
         fake.replace_command("vkCmdBeginRenderPass", record_begin_pass);
         fake.replace_command("vkCmdBindDescriptorSets", record_bind_sets);
         fake.replace_command("vkCmdDrawIndexed", record_draw);
         fake.replace_command("vkQueueSubmit", record_submit);
+        fake.replace_command("vkCmdWriteTimestamp", record_timestamp);
+        fake.replace_command("vkCmdResetQueryPool", record_query_reset);
         fake.physical_devices[0].format_properties[VK_FORMAT_D32_SFLOAT] = {
             0, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT, 0};
         const std::array<NameField, 1> extensions{make_name_field("VK_KHR_swapchain")};
@@ -282,6 +332,85 @@ TEST_F(SceneRendererCalls, AFrameRecordsOneDrawOfEveryInstanceForItsImage) {
         ASSERT_GE(stored->second.size(), written.size());
         EXPECT_EQ(std::memcmp(stored->second.data(), written.data(), written.size()), 0);
     }
+    renderer.destroy(device);
+}
+
+// Only a frame asked to be timed records queries: its pass lies between a timestamp written at the
+// top of the pipe, after the slot's pair is reset, and one at the bottom; the slot is the image's.
+// Its CPU steps are read from the measuring clock, never from the scene's.
+TEST_F(SceneRendererCalls, ATimedFrameWritesTimestampsAroundItsPassAndTimesItsSteps) {
+    const SwapchainState swapchain = swapchain_of(2, {320, 200}, 0x7000);
+    ASSERT_TRUE(renderer.create(device, swapchain));
+    const SwapchainResources& s = renderer.swapchain_resources();
+    const VkFence fence = handle<VkFence>(0x9003);
+    const FrameContext untimed{device, swapchain, {}, {}, 0, fence};
+    ASSERT_TRUE(renderer.render(untimed));
+    EXPECT_FALSE(fake.called("vkCmdWriteTimestamp"));
+    EXPECT_FALSE(fake.called("vkCmdResetQueryPool"));
+
+    auto timestamps = create_frame_timestamps(device, 2);
+    ASSERT_TRUE(timestamps) << timestamps.error().message();
+    const SteppingClock meter({1000, 20'000, 300, 4'000});
+    FrameTiming timing{&meter, &*timestamps, {}};
+    renderer.set_frame_timing(&timing);
+
+    const std::size_t from = fake.calls.size();
+    const FrameContext frame{device, swapchain, {}, {}, 1, fence};
+    ASSERT_TRUE(renderer.render(frame));
+    const Names names = calls_since(from);
+    const auto at = [&](const char* name, std::size_t after = 0) {
+        const auto found =
+            std::find(names.begin() + static_cast<std::ptrdiff_t>(after), names.end(), name);
+        return static_cast<std::size_t>(found - names.begin());
+    };
+    const std::size_t begun = at("vkBeginCommandBuffer");
+    const std::size_t reset = at("vkCmdResetQueryPool");
+    const std::size_t first_write = at("vkCmdWriteTimestamp");
+    const std::size_t pass = at("vkCmdBeginRenderPass");
+    const std::size_t pass_end = at("vkCmdEndRenderPass");
+    const std::size_t second_write = at("vkCmdWriteTimestamp", first_write + 1);
+    const std::size_t ended = at("vkEndCommandBuffer");
+    EXPECT_LT(begun, reset);
+    EXPECT_LT(reset, first_write);
+    EXPECT_LT(first_write, pass);
+    EXPECT_LT(pass_end, second_write);
+    EXPECT_LT(second_write, ended);
+    EXPECT_LT(ended, names.size());
+
+    ASSERT_EQ(g_query_resets.size(), 1u);
+    EXPECT_EQ(g_query_resets[0].buffer, s.command_buffers[1]);
+    EXPECT_EQ(g_query_resets[0].pool, timestamps->pool);
+    EXPECT_EQ(g_query_resets[0].first, 2u);
+    EXPECT_EQ(g_query_resets[0].count, 2u);
+    ASSERT_EQ(g_timestamp_writes.size(), 2u);
+    EXPECT_EQ(g_timestamp_writes[0].stage, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
+    EXPECT_EQ(g_timestamp_writes[0].query, 2u);
+    EXPECT_EQ(g_timestamp_writes[1].stage, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+    EXPECT_EQ(g_timestamp_writes[1].query, 3u);
+    for (const TimestampWrite& write : g_timestamp_writes) {
+        EXPECT_EQ(write.buffer, s.command_buffers[1]);
+        EXPECT_EQ(write.pool, timestamps->pool);
+    }
+
+    // Four readings: before the update, after it, after the copies, after the submission.
+    EXPECT_EQ(meter.reads(), 4u);
+    EXPECT_EQ(timing.last.update_ns, 20'000);
+    EXPECT_EQ(timing.last.copy_ns, 300);
+    EXPECT_EQ(timing.last.record_ns, 4'000);
+
+    // A pool with fewer slots than the swapchain has images is refused before anything is drawn.
+    auto small = create_frame_timestamps(device, 1);
+    ASSERT_TRUE(small);
+    timing.timestamps = &*small;
+    const std::size_t submits = fake.count("vkQueueSubmit");
+    const auto refused = renderer.render(frame);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("too few for swapchain image 1"), std::string::npos);
+    EXPECT_EQ(fake.count("vkQueueSubmit"), submits);
+
+    renderer.set_frame_timing(nullptr);
+    destroy_frame_timestamps(device, *small);
+    destroy_frame_timestamps(device, *timestamps);
     renderer.destroy(device);
 }
 

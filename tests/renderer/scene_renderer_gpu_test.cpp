@@ -18,6 +18,7 @@
 #include "sdl_test_window.hpp"
 #include "validated_device.hpp"
 #include "vulkan/app/buffers.hpp"
+#include "vulkan/app/frame_timestamps.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 #include "vulkan/offscreen_data/offscreen_target.hpp"
 #include "vulkan/render_synchronizer/render_synchronizer.hpp"
@@ -212,6 +213,53 @@ TEST_F(SceneRendererOnLavapipe, TeardownReleasesEachImageBeforeItsMemory) {
     std::printf("[ VALIDATION ] teardown: %d allocations freed under a live resource\n",
                 freed_under_a_resource);
     EXPECT_EQ(freed_under_a_resource, 0) << log;
+}
+
+// Timed frames on the real driver: the queries are reset and written where the layer allows
+// them, and each image's pass reads back as a time inside the wall time of its frame.
+TEST_F(SceneRendererOnLavapipe, TimedFramesReadTheirPassTimeWithoutValidationMessages) {
+    quillmere::test::LogCapture capture("warn");
+    auto device = test::create_validated_device(window);
+    ASSERT_TRUE(device) << device.error().message();
+    const DeviceContext& d = *device;
+    auto swapchain = create_offscreen_target(d, {160, 90}, 2);
+    ASSERT_TRUE(swapchain) << swapchain.error().message();
+    auto timestamps = create_frame_timestamps(d, 2);
+    ASSERT_TRUE(timestamps) << timestamps.error().message();
+
+    SceneRenderer renderer;
+    ASSERT_TRUE(renderer.create(d, swapchain->state));
+    FrameTiming timing{&platform::system_clock(), &*timestamps, {}};
+    renderer.set_frame_timing(&timing);
+    for (int round = 0; round < 2; ++round) {  // the second round reuses each slot's pair
+        for (std::size_t image = 0; image < 2; ++image) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", image " << image);
+            const platform::Instant before = platform::monotonic_now();
+            const FrameContext frame{d, swapchain->state, {}, {}, image, VK_NULL_HANDLE};
+            const auto rendered = renderer.render(frame);
+            ASSERT_TRUE(rendered) << rendered.error().message();
+            ASSERT_EQ(d.vkd.vkQueueWaitIdle(d.graphics_queue), VK_SUCCESS);
+            const platform::Instant after = platform::monotonic_now();
+            const auto pass_ns =
+                read_pass_time_ns(d, *timestamps, static_cast<std::uint32_t>(image));
+            ASSERT_TRUE(pass_ns) << pass_ns.error().message();
+            EXPECT_GT(*pass_ns, 0.0);
+            EXPECT_LE(*pass_ns, static_cast<double>(after.nanoseconds - before.nanoseconds));
+            EXPECT_GT(timing.last.update_ns, 0);
+            EXPECT_LE(timing.last.total_ns(), after.nanoseconds - before.nanoseconds);
+        }
+    }
+    renderer.set_frame_timing(nullptr);
+    renderer.destroy(d);
+    destroy_frame_timestamps(d, *timestamps);
+    destroy_offscreen_target(d, *swapchain);
+    test::destroy_device_context(*device);
+
+    const std::string log = capture.finish();
+    const test::MessageCounts counts = test::count_messages(log);
+    report("timed frames", counts);
+    EXPECT_EQ(counts.errors, 0) << log;
+    EXPECT_EQ(counts.warnings, 0) << log;
 }
 
 // The zero above means something only if an object left alive is reported.

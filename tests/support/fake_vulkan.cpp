@@ -282,7 +282,7 @@ VKAPI_ATTR void VKAPI_CALL fake_vkGetPhysicalDeviceQueueFamilyProperties(
         VkQueueFamilyProperties entry{};
         entry.queueFlags = family.flags;
         entry.queueCount = family.queue_count;
-        entry.timestampValidBits = 64;
+        entry.timestampValidBits = family.timestamp_valid_bits;
         entry.minImageTransferGranularity = {1, 1, 1};
         list.push_back(entry);
     }
@@ -820,6 +820,42 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkAllocateDescriptorSets(
     return VK_SUCCESS;
 }
 
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkGetQueryPoolResults(
+    VkDevice device, VkQueryPool pool, std::uint32_t first_query, std::uint32_t query_count,
+    std::size_t data_size, void* data, VkDeviceSize stride, VkQueryResultFlags flags) {
+    VkResult failure = VK_SUCCESS;
+    if (fake().begin_call("vkGetQueryPoolResults", failure)) {
+        return failure;
+    }
+    fake().note_object(as_value(pool));
+    expect_live("vkGetQueryPoolResults", "device", device);
+    expect_live("vkGetQueryPoolResults", "QueryPool", pool);
+    fake().query_reads.push_back({pool, first_query, query_count, data_size, stride, flags});
+    const bool wide = (flags & VK_QUERY_RESULT_64_BIT) != 0;
+    const std::size_t value_size = wide ? sizeof(std::uint64_t) : sizeof(std::uint32_t);
+    auto* bytes = static_cast<std::byte*>(data);
+    for (std::uint32_t query = 0; query < query_count; ++query) {
+        const std::size_t offset = static_cast<std::size_t>(stride) * query;
+        if (offset + value_size > data_size) {
+            ADD_FAILURE() << "vkGetQueryPoolResults: query " << query << " does not fit in "
+                          << data_size << " bytes at a stride of " << stride;
+            return VK_ERROR_UNKNOWN;
+        }
+        if (fake().query_results_used >= fake().query_results.size()) {
+            ADD_FAILURE() << "vkGetQueryPoolResults asked for more values than are scripted";
+            return VK_ERROR_UNKNOWN;
+        }
+        const std::uint64_t value = fake().query_results[fake().query_results_used++];
+        if (wide) {
+            std::memcpy(bytes + offset, &value, sizeof(value));
+        } else {
+            const auto narrow = static_cast<std::uint32_t>(value);
+            std::memcpy(bytes + offset, &narrow, sizeof(narrow));
+        }
+    }
+    return VK_SUCCESS;
+}
+
 // ---- Generic answers ----------------------------------------------------------------------------
 
 // The kind of object a generic create or destroy command is about: its name after the verb.
@@ -968,6 +1004,7 @@ const std::map<std::string, Command, std::less<>>& command_table() {
         QUILLMERE_FAKE_MODEL(vkAllocateCommandBuffers, Level::device)
         QUILLMERE_FAKE_MODEL(vkFreeCommandBuffers, Level::device)
         QUILLMERE_FAKE_MODEL(vkAllocateDescriptorSets, Level::device)
+        QUILLMERE_FAKE_MODEL(vkGetQueryPoolResults, Level::device)
 #undef QUILLMERE_FAKE_MODEL
         commands[FAKE_SURFACE_COMMAND] = {fake_surface_command(), Level::instance};
         return commands;
@@ -1011,6 +1048,8 @@ VkPhysicalDeviceProperties default_fake_properties() {
     limits.maxViewports = 1;
     limits.maxViewportDimensions[0] = 16384;
     limits.maxViewportDimensions[1] = 16384;
+    limits.timestampComputeAndGraphics = VK_TRUE;
+    limits.timestampPeriod = 1.0f;
     return properties;
 }
 

@@ -47,6 +47,9 @@
 //   vkCreateGraphicsPipelines, vkAllocateCommandBuffers and vkAllocateDescriptorSets fill every
 //   element of their arrays. A replaced command (below) is not logged unless the replacement
 //   calls begin_call itself.
+// - Queries: vkGetQueryPoolResults hands out `query_results` from the front, one value per query
+//   asked for (64 or 32 bits as its flags say), and records what it was asked in `query_reads`;
+//   asking for more values than are scripted fails the running test.
 // - Any command can be withheld (`withheld_commands`: the entry points answer null, so the
 //   program's tables bind their "could not load" stub), made to fail (`failures`), or replaced by
 //   a test's own function (`replace_command`).
@@ -62,12 +65,13 @@ namespace quillmere::test {
 struct FakeQueueFamily {
     VkQueueFlags flags = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT;
     std::uint32_t queue_count = 1;
-    bool presents = true;                          // vkGetPhysicalDeviceSurfaceSupportKHR's answer
+    bool presents = true;  // vkGetPhysicalDeviceSurfaceSupportKHR's answer
+    std::uint32_t timestamp_valid_bits = 64;
     VkResult surface_support_result = VK_SUCCESS;  // ...and its result
 };
 
 // Defaults of a fake device: Vulkan 1.0, an integrated GPU, limits that allow 1, 2, 4 and 8
-// samples for colour and depth, and anisotropy up to 16.
+// samples for colour and depth, anisotropy up to 16, and timestamps of 1 ns on every queue.
 [[nodiscard]] VkPhysicalDeviceProperties default_fake_properties();
 // sampleRateShading and samplerAnisotropy, the features the program asks for.
 [[nodiscard]] VkPhysicalDeviceFeatures default_fake_features();
@@ -106,6 +110,16 @@ struct FakePhysicalDevice {
 struct FakeFailure {
     VkResult result = VK_ERROR_UNKNOWN;
     std::size_t after_calls = 0;
+};
+
+// What vkGetQueryPoolResults was asked for.
+struct FakeQueryRead {
+    VkQueryPool pool = VK_NULL_HANDLE;
+    std::uint32_t first_query = 0;
+    std::uint32_t query_count = 0;
+    std::size_t data_size = 0;
+    VkDeviceSize stride = 0;
+    VkQueryResultFlags flags = 0;
 };
 
 // One command call, in the order made, with the handle it made or is about (0 if none).
@@ -222,6 +236,7 @@ class FakeVulkan {
     std::optional<std::uint32_t> swapchain_image_count;  // default: minImageCount
     std::set<std::string, std::less<>> withheld_commands;
     std::map<std::string, FakeFailure, std::less<>> failures;
+    std::vector<std::uint64_t> query_results;  // handed out in order by vkGetQueryPoolResults
 
     // Makes the entry points answer `function` for the command `name` (of the same signature).
     template <typename Pfn>
@@ -241,6 +256,8 @@ class FakeVulkan {
     // Memory freed while a live buffer or image was still bound to it, which the validation
     // layer reports ("still has a reference to mem obj"); the resource should go first.
     std::vector<FakeBinding> freed_while_bound;
+    std::vector<FakeQueryRead> query_reads;
+    std::size_t query_results_used = 0;
 
     [[nodiscard]] std::size_t count(std::string_view name) const;
     [[nodiscard]] bool called(std::string_view name) const { return count(name) > 0; }

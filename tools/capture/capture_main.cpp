@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "benchmark_command.hpp"
 #include "capture_loop.hpp"
 #include "capture_options.hpp"
 #include "capture_outputs.hpp"
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
     if (!plan) {
         return bad_arguments(plan.error().message());
     }
+    if (options->benchmark) {
+        if (auto frames = benchmark::benchmark_frames(*options, timeline); !frames) {
+            return bad_arguments(frames.error().message());
+        }
+    }
 
     // A write to an ffmpeg that has gone must fail, not end the program; Ctrl-C and SIGTERM end
     // the capture between frames, leaving nothing behind.
@@ -73,6 +79,11 @@ int main(int argc, char** argv) {
     auto source = OffscreenCapture::create({options->width, options->height}, timeline);
     if (!source) {
         return failed(source.error());
+    }
+    if (options->benchmark) {
+        const Result<void> measured =
+            benchmark::run_benchmark_command(*options, timeline, **source, g_stop, stdout);
+        return measured ? 0 : failed(measured.error());
     }
     // Declared before the outputs, so that ffmpeg has ended before unfinished files are removed.
     PendingOutputs pending;

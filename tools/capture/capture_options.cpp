@@ -51,6 +51,18 @@ Result<void> add_still(CaptureOptions& options, std::string_view text) {
     return {};
 }
 
+Result<void> set_run_seconds(std::optional<double>& field, std::string_view text) {
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(seconds) ||
+        seconds < 0.0) {
+        return fail("expected seconds into the run, such as 30.0, not \"" + std::string(text) +
+                    "\"");
+    }
+    field = seconds;
+    return {};
+}
+
 Result<void> set_text(std::string& field, std::string_view text, std::string_view what) {
     if (text.empty()) {
         return fail("expected " + std::string(what));
@@ -122,6 +134,37 @@ const std::array OPTIONS{
     OptionSpec{
         "--ffmpeg", "PROGRAM", "the ffmpeg program to run (default: ffmpeg on PATH)", false,
         [](CaptureOptions& o, std::string_view v) { return set_text(o.ffmpeg, v, "a program"); }},
+    OptionSpec{"--benchmark", "",
+               "draw every frame as fast as possible, keep none, and print the frame times "
+               "(CPU and GPU) by section of the piece",
+               false,
+               [](CaptureOptions& o, std::string_view) -> Result<void> {
+                   o.benchmark = true;
+                   return {};
+               }},
+    OptionSpec{
+        "--from", "SECONDS", "benchmark from the frame nearest SECONDS into the run", false,
+        [](CaptureOptions& o, std::string_view v) { return set_run_seconds(o.from_seconds, v); }},
+    OptionSpec{
+        "--to", "SECONDS", "benchmark up to the frame nearest SECONDS, inclusive", false,
+        [](CaptureOptions& o, std::string_view v) { return set_run_seconds(o.to_seconds, v); }},
+    OptionSpec{"--csv", "FILE", "also write the benchmark's figures to FILE as CSV", false,
+               [](CaptureOptions& o, std::string_view v) -> Result<void> {
+                   if (v.empty()) {
+                       return fail("expected a file name");
+                   }
+                   o.csv = std::filesystem::path(v);
+                   return {};
+               }},
+    OptionSpec{"--format", "table|csv", "how the benchmark prints its figures (default table)",
+               false,
+               [](CaptureOptions& o, std::string_view v) -> Result<void> {
+                   if (v != "table" && v != "csv") {
+                       return fail("expected table or csv, not \"" + std::string(v) + "\"");
+                   }
+                   o.csv_to_stdout = v == "csv";
+                   return {};
+               }},
     OptionSpec{"--help", "", "show this text and exit", false,
                [](CaptureOptions& o, std::string_view) -> Result<void> {
                    o.help = true;
@@ -148,8 +191,10 @@ std::string capture_usage() {
         text += left + std::string(option.help) + "\n";
     }
     text +=
-        "\nAt least one of --output, --still and --frames is needed. Example:\n"
-        "  quillmere-capture --output tolmar.mp4 --still 30.0\n";
+        "\nAt least one of --output, --still and --frames is needed, or --benchmark alone.\n"
+        "Examples:\n"
+        "  quillmere-capture --output tolmar.mp4 --still 30.0\n"
+        "  quillmere-capture --benchmark --size 640x360 --from 20 --to 30 --csv bench.csv\n";
     return text;
 }
 
@@ -189,8 +234,24 @@ Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> a
             return fail(std::string(spec->name) + ": " + applied.error().message());
         }
     }
-    if (!options.help && !options.video && options.stills.empty() && !options.frames_dir) {
-        return fail("nothing to write: give --output, --still or --frames");
+    if (options.help) {
+        return options;
+    }
+    const bool writes = options.video || !options.stills.empty() || options.frames_dir;
+    if (options.benchmark && writes) {
+        return fail("--benchmark keeps no frames: give it without --output, --still and --frames");
+    }
+    if (!options.benchmark) {
+        if (seen.contains("--from") || seen.contains("--to") || seen.contains("--csv") ||
+            seen.contains("--format")) {
+            return fail("--from, --to, --csv and --format go with --benchmark");
+        }
+        if (!writes) {
+            return fail("nothing to write: give --output, --still or --frames");
+        }
+    }
+    if (options.from_seconds && options.to_seconds && *options.from_seconds > *options.to_seconds) {
+        return fail("--from comes after --to");
     }
     return options;
 }

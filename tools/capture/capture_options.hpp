@@ -25,6 +25,14 @@ struct CaptureOptions {
     std::optional<std::filesystem::path> frames_dir;  // every frame as a PNG file
     std::string ffmpeg = "ffmpeg";
     bool help = false;
+    // --benchmark: every frame of the run, or of --from to --to, drawn as fast as it can be and
+    // nothing kept; the frame times are printed as a table, or as CSV with --format csv, and also
+    // written as CSV to --csv FILE.
+    bool benchmark = false;
+    std::optional<double> from_seconds;
+    std::optional<double> to_seconds;
+    std::optional<std::filesystem::path> csv;
+    bool csv_to_stdout = false;
 };
 
 // The --help text: what the tool does and every option, from the same table the parser reads.

@@ -36,6 +36,12 @@ class OffscreenCapture final : public FrameSource {
     [[nodiscard]] const vulkan::DeviceContext& device() const { return device_; }
     [[nodiscard]] const vulkan::SceneRenderer& renderer() const { return *renderer_; }
 
+    // For the benchmark, which draws into the target itself without reading frames back: the
+    // renderer to time, its target, and the clock step that shows frame k.
+    [[nodiscard]] vulkan::SceneRenderer& renderer() { return *renderer_; }
+    [[nodiscard]] const vulkan::SwapchainState& target() const { return target_.state; }
+    void show_frame(std::uint64_t frame) { step_clock(frame); }
+
   private:
     explicit OffscreenCapture(FrameTimeline timeline);
     void step_clock(std::uint64_t frame);

@@ -313,6 +313,10 @@ void write_lead(const SectionPlan& plan, SectionWriter& writer) {
 
 }  // namespace
 
+std::string_view section_name(std::int64_t section) {
+    return PLANS.at(static_cast<std::size_t>(section)).name;
+}
+
 std::vector<NoteEvent> arrange_piece() {
     std::vector<NoteEvent> notes;
     for (std::int64_t section = 0; section < SECTION_COUNT; ++section) {

@@ -22,6 +22,10 @@ Result<void> record_frame(const DeviceContext& device, VkCommandBuffer command_b
         return begun;
     }
 
+    if (draw.timestamps != nullptr) {
+        record_pass_start_timestamp(device, command_buffer, *draw.timestamps, draw.timestamp_slot);
+    }
+
     // The resolve attachment is overwritten whole and takes no clear value.
     std::array<VkClearValue, 2> clear_values{};
     clear_values[0].color = {{0.0f, 0.0f, 0.0f, 1.0f}};
@@ -45,6 +49,9 @@ Result<void> record_frame(const DeviceContext& device, VkCommandBuffer command_b
     // One draw for the whole field: the vertex program finds each instance's record by its index.
     vkd.vkCmdDrawIndexed(command_buffer, draw.index_count, draw.instance_count, 0, 0, 0);
     vkd.vkCmdEndRenderPass(command_buffer);
+    if (draw.timestamps != nullptr) {
+        record_pass_end_timestamp(device, command_buffer, *draw.timestamps, draw.timestamp_slot);
+    }
     return check(vkd.vkEndCommandBuffer(command_buffer));
 }
 

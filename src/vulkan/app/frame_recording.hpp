@@ -6,6 +6,7 @@
 #include <vulkan/vulkan.h>
 
 #include "common/error.hpp"
+#include "vulkan/app/frame_timestamps.hpp"
 #include "vulkan/device_data/device_context.hpp"
 
 namespace quillmere::vulkan {
@@ -23,10 +24,15 @@ struct FrameDraw {
     std::uint32_t index_count = 0;
     VkDescriptorSet descriptor_set = VK_NULL_HANDLE;
     std::uint32_t instance_count = 0;
+    // When set, the pass is timed with the pair of `timestamp_slot`; the piece's own frames
+    // leave it unset and record no queries.
+    const FrameTimestamps* timestamps = nullptr;
+    std::uint32_t timestamp_slot = 0;
 };
 
 // Resets `command_buffer` and records the frame into it from scratch: the render pass with the
-// colour cleared to opaque black and depth to 1, and one indexed draw of every instance.
+// colour cleared to opaque black and depth to 1, and one indexed draw of every instance; with
+// timestamps, the pass between a timestamp written before it and one written after it.
 [[nodiscard]] Result<void> record_frame(const DeviceContext& device, VkCommandBuffer command_buffer,
                                         const FrameDraw& draw);
 

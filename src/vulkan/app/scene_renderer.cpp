@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "vulkan/app/attachments.hpp"
@@ -147,9 +148,20 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
     const DeviceContext& device = frame.device;
     const auto image = static_cast<std::size_t>(frame.image_index);
     const VkExtent2D extent = frame.swapchain.extent;
+    const FrameTimestamps* timestamps = timing_ != nullptr ? timing_->timestamps : nullptr;
+    if (timestamps != nullptr && image >= timestamps->slot_count) {
+        return fail("The timestamp pool has " + std::to_string(timestamps->slot_count) +
+                    " slots, too few for swapchain image " + std::to_string(image));
+    }
+    const platform::Clock* meter = timing_ != nullptr ? timing_->clock : nullptr;
+    const auto read_meter = [meter] {
+        return meter != nullptr ? meter->now() : platform::Instant{};
+    };
 
+    const platform::Instant started = read_meter();
     const UniformBufferObject uniform =
         scene_update_->update(scene_, extent.width, extent.height, clock_);
+    const platform::Instant updated = read_meter();
     if (auto written = write_uniform(device, swapchain_.uniform_buffers_memory[image], uniform);
         !written) {
         return written;
@@ -160,6 +172,7 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
         return written;
     }
     record_instance_count(scene_);
+    const platform::Instant copied = read_meter();
 
     const VkCommandBuffer command_buffer = swapchain_.command_buffers[image];
     const FrameDraw draw{
@@ -173,12 +186,23 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
         .index_count = long_lived_.index_count,
         .descriptor_set = swapchain_.descriptor_sets[image],
         .instance_count = static_cast<std::uint32_t>(scene_.instances.size()),
+        .timestamps = timestamps,
+        .timestamp_slot = static_cast<std::uint32_t>(image),
     };
     if (auto recorded = record_frame(device, command_buffer, draw); !recorded) {
         return recorded;
     }
-    return submit_frame(device, command_buffer, frame.wait_semaphores, frame.signal_semaphores,
-                        frame.fence);
+    auto submitted = submit_frame(device, command_buffer, frame.wait_semaphores,
+                                  frame.signal_semaphores, frame.fence);
+    if (timing_ != nullptr) {
+        const platform::Instant finished = read_meter();
+        timing_->last = FrameCpuTimes{
+            .update_ns = updated.nanoseconds - started.nanoseconds,
+            .copy_ns = copied.nanoseconds - updated.nanoseconds,
+            .record_ns = finished.nanoseconds - copied.nanoseconds,
+        };
+    }
+    return submitted;
 }
 
 // --- Steps ------------------------------------------------------------------------------------

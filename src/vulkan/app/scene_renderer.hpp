@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "platform/monotonic_clock.hpp"
+#include "vulkan/app/frame_timing.hpp"
 #include "vulkan/app/renderer.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
@@ -67,6 +68,10 @@ class SceneRenderer final : public Renderer {
     Result<void> render(const FrameContext& frame) override;
     void destroy(const DeviceContext& device) override;
 
+    // Times every later frame into `timing` (borrowed; null stops it): the CPU's steps and, with
+    // timestamps in the command buffer, the GPU's pass. Untimed frames record no queries.
+    void set_frame_timing(FrameTiming* timing) { timing_ = timing; }
+
     // The scene step of a frame that is not drawn: clocks, instance list and the count fed to the
     // next frame advance exactly as `render` advances them, but nothing reaches the GPU. For a
     // capture that keeps only some frames of the run; call it only when `render` may be called.
@@ -98,6 +103,7 @@ class SceneRenderer final : public Renderer {
     // The frame's scene update, on every core; its threads are started by `create`, where a
     // failure to get them is an error like any other.
     std::optional<ParallelSceneUpdate> scene_update_;
+    FrameTiming* timing_ = nullptr;
 };
 
 }  // namespace quillmere::vulkan

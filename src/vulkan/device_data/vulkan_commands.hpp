@@ -94,7 +94,12 @@
     X(vkCmdDrawIndexed)                 \
     X(vkCmdCopyBuffer)                  \
     X(vkCmdPipelineBarrier)             \
-    X(vkCmdCopyImageToBuffer)
+    X(vkCmdCopyImageToBuffer)           \
+    X(vkCreateQueryPool)                \
+    X(vkDestroyQueryPool)               \
+    X(vkGetQueryPoolResults)            \
+    X(vkCmdResetQueryPool)              \
+    X(vkCmdWriteTimestamp)
 
 namespace quillmere::vulkan {
 

@@ -1,0 +1,157 @@
+// quillmere-capture --benchmark run as a process on lavapipe, with the validation layer forced on
+// from the environment: the report by section for a range across a cue point, no validation
+// message, and bad arguments refused before any device is made.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "process_runner.hpp"
+
+namespace quillmere::benchmark {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+
+// Every message the layer has, on standard output: the tool makes no messenger.
+constexpr const char* LAYER_SETTINGS =
+    "khronos_validation.report_flags = error,warn,perf\n"
+    "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+    "khronos_validation.log_filename = stdout\n";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class BenchmarkProcess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("quillmere-benchmark-e2e-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "vk_layer_settings.txt") << LAYER_SETTINGS;
+        environment = {
+            {"VK_DRIVER_FILES", LAVAPIPE},
+            {"VK_ICD_FILENAMES", std::nullopt},
+            {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"},
+            {"VK_LAYER_SETTINGS_PATH", (folder / "vk_layer_settings.txt").string()},
+            {"VK_LOADER_DEBUG", "layer"},  // proves on standard error that the layer was loaded
+            {"DISPLAY", std::nullopt},     // no display is needed
+        };
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            std::filesystem::remove_all(folder);
+        }
+    }
+
+    struct Finished {
+        test::ProcessEnd end;
+        std::string output;
+        std::string error;
+    };
+    [[nodiscard]] Finished run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command;
+        command.reserve(arguments.size() + 1);
+        command.emplace_back(QUILLMERE_CAPTURE_BINARY);
+        for (const std::string& argument : arguments) {
+            command.push_back(argument);
+        }
+        Finished finished;
+        auto child = test::ChildProcess::spawn(command, environment);
+        if (!child) {
+            ADD_FAILURE() << child.error().message();
+            return finished;
+        }
+        const auto end = child->wait(300s);
+        EXPECT_TRUE(end.has_value()) << "quillmere-capture did not end";
+        finished.end = end.value_or(test::ProcessEnd{});
+        finished.output = child->text(test::OutputStream::output);
+        finished.error = child->text(test::OutputStream::error);
+        return finished;
+    }
+
+    std::filesystem::path folder;
+    std::vector<test::EnvironmentChange> environment;
+};
+
+// 11.0 to 11.5 s at 60 fps: frames 660 to 690, across cue point 2 at 249,036 / 22,050 = 11.294 s,
+// so frames 660 to 677 are heard in "intro, hats" and 678 to 690 in "build".
+TEST_F(BenchmarkProcess, ARangeAcrossACuePointIsReportedBySectionWithoutValidationMessages) {
+    const std::filesystem::path csv = folder / "bench.csv";
+    const Finished finished = run(
+        {"--benchmark", "--size", "160x90", "--from", "11", "--to", "11.5", "--csv", csv.string()});
+    ASSERT_EQ(finished.end, (test::ProcessEnd{0, std::nullopt}))
+        << test::describe(finished.end) << "\n"
+        << finished.error;
+    EXPECT_NE(finished.error.find("Insert instance layer \"VK_LAYER_KHRONOS_validation\""),
+              std::string::npos)
+        << finished.error;
+    EXPECT_NE(finished.error.find("31/31 frames"), std::string::npos) << finished.error;
+
+    int messages = 0;
+    for (const std::string& line : lines_of(finished.output)) {
+        messages += line.find("Validation ") != std::string::npos ? 1 : 0;
+    }
+    std::printf("[ VALIDATION ] benchmark process: %d messages\n", messages);
+    EXPECT_EQ(messages, 0) << finished.output;
+
+    EXPECT_NE(finished.output.find("Benchmark: 160x90 at 60 fps, frames 660 to 690 (31 frames"),
+              std::string::npos)
+        << finished.output;
+    EXPECT_NE(finished.output.find("\nintro, hats "), std::string::npos) << finished.output;
+    EXPECT_NE(finished.output.find("\nbuild "), std::string::npos) << finished.output;
+    EXPECT_NE(finished.output.find("\ntotal "), std::string::npos) << finished.output;
+
+    std::ifstream file(csv);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::vector<std::string> rows = lines_of(text.str());
+    ASSERT_EQ(rows.size(), 4u) << text.str();
+    EXPECT_EQ(rows[1].rfind("\"intro, hats\",11.000000,11.283333,18,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[2].rfind("build,11.300000,11.500000,13,", 0), 0u) << rows[2];
+    EXPECT_EQ(rows[3].rfind("total,11.000000,11.500000,31,", 0), 0u) << rows[3];
+}
+
+TEST_F(BenchmarkProcess, BadArgumentsEndWithStatusTwoAndAReportFileThatCannotBeWrittenWithOne) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
+    const std::string unwritable = (folder / "no-such-folder" / "bench.csv").string();
+    const Case cases[] = {
+        {{"--benchmark", "--to", "80"}, 2, "--to 80: the run's frames span 0 to 75 s"},
+        {{"--benchmark", "--output", "tolmar.mp4"}, 2, "--benchmark keeps no frames"},
+        {{"--benchmark", "--format", "json"}, 2, "expected table or csv"},
+        {{"--benchmark", "--size", "64x36", "--from", "0", "--to", "0", "--csv", unwritable},
+         1,
+         "no-such-folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const Finished finished = run(c.arguments);
+        EXPECT_EQ(finished.end, (test::ProcessEnd{c.status, std::nullopt}))
+            << test::describe(finished.end);
+        EXPECT_NE(finished.error.find(c.message), std::string::npos) << finished.error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "no-such-folder"));
+    EXPECT_FALSE(std::filesystem::exists("tolmar.mp4"));
+}
+
+}  // namespace
+}  // namespace quillmere::benchmark
