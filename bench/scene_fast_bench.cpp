@@ -25,7 +25,12 @@ void parallel_scene_update_frame(benchmark::State& state, const BenchFrame& benc
         state.SkipWithError(prepared.error().message().c_str());
         return;
     }
-    vulkan::ParallelSceneUpdate update(thread_count);
+    Result<vulkan::ParallelSceneUpdate> made = vulkan::ParallelSceneUpdate::create(thread_count);
+    if (!made) {
+        state.SkipWithError(made.error().message().c_str());
+        return;
+    }
+    vulkan::ParallelSceneUpdate& update = *made;
     vulkan::SceneState& scene = prepared->scene;
     const tools::FrameInputs& inputs = bench_frame.inputs;
     for (auto _ : state) {

@@ -13,6 +13,10 @@ packages=(
     # running and testing without a GPU or a screen
     mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
     xvfb x11-utils x11-apps xdotool imagemagick sox
+    # a real window manager, to minimise, restore and maximise the piece in the end-to-end run
+    openbox
+    # the capture tool: PNG stills and frames, the video through ffmpeg
+    libpng-dev ffmpeg
 )
 
 missing=()

@@ -9,15 +9,12 @@ cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 
 jobs=${QUILLMERE_JOBS:-$(nproc)}
-root=$PWD
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
     -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF
 cmake --build build/sanitize -j "$jobs"
 # The release tree builds only what its runs need: the programs and the end-to-end tests, of the
 # Linux program and of the Windows one.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WERROR=ON \
-    -DQUILLMERE_WINDOWS_BUILD_DIR="$root/build/windows"
-cmake --build build/release -j "$jobs" --target quillmere tests_e2e tests_windows
+scripts/build-release.sh quillmere tests_e2e tests_windows
 # The Windows tree: quillmere.exe and the unit tests that hold on Windows.
 QUILLMERE_JOBS=$jobs scripts/build-windows.sh tests_windows
 

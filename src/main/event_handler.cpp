@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/kept_until_exit.hpp"
+
 namespace quillmere::shell {
 
 float fade_in_volume(float seconds) {
@@ -19,6 +21,15 @@ EventHandler::EventHandler(GraphicsFactory create_graphics_, const platform::Clo
       fade_start(fade_start_),
       sink(std::move(sink_)),
       window(std::move(window_)) {}
+
+EventHandler::~EventHandler() {
+    // The last frame may still be in flight, and the swapchain and surface rest on the window:
+    // destroying it, or anything else they use, under them is a half teardown.
+    if (graphics && !graphics_closed) {
+        keep_until_exit(std::move(graphics));
+        keep_until_exit(std::move(window));
+    }
+}
 
 void EventHandler::handle_event(const LoopEvent& event, LoopControl& loop) {
     if (std::holds_alternative<AboutToWait>(event)) {

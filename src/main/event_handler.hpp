@@ -30,6 +30,11 @@ class EventHandler final : public LoopHandler {
                  platform::Instant fade_start, std::unique_ptr<AudioSink> sink,
                  std::unique_ptr<platform::Window> window,
                  FatalErrorHandler on_fatal_error = exit_fatally);
+    // After a run that ended by its time limit the graphics were never torn down: they, and the
+    // window under their surface, are kept until the process ends rather than released.
+    ~EventHandler() override;
+    EventHandler(const EventHandler&) = delete;
+    EventHandler& operator=(const EventHandler&) = delete;
 
     void handle_event(const LoopEvent& event, LoopControl& loop) override;
 

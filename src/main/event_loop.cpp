@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/sdl_pixel_size.hpp"
+#include "main/window_event_translation.hpp"
 
 namespace quillmere::shell {
 
@@ -17,43 +18,30 @@ std::string sdl_error(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
 
-// The size a window reports: a minimised window has nothing to draw on, whatever size SDL keeps
-// for it, so it reports a zero side as other window systems do.
-platform::PixelSize reported_size(SDL_Window* window) {
-    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
-        return {};
-    }
-    return sdl_pixel_size(window);
-}
-
 std::optional<LoopEvent> translate_window_event(const SDL_WindowEvent& event,
+                                                WindowEventTranslator& translator,
                                                 RedrawRequests& redraws) {
     SDL_Window* window = SDL_GetWindowFromID(event.windowID);
     if (window == nullptr) {
         return std::nullopt;  // already destroyed
     }
-    switch (event.event) {
-        case SDL_WINDOWEVENT_MINIMIZED:
-            return Resized{{}};
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            return Resized{reported_size(window)};
-        case SDL_WINDOWEVENT_EXPOSED:
-            redraws.request();
-            return std::nullopt;
-        case SDL_WINDOWEVENT_CLOSE:
-            return CloseRequested{};
-        default:
-            return std::nullopt;
+    const WindowReading reading{(SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0,
+                                sdl_pixel_size(window)};
+    TranslatedWindowEvent translated =
+        translator.translate(static_cast<SDL_WindowEventID>(event.event), reading);
+    if (translated.redraw) {
+        redraws.request();
     }
+    return translated.event;
 }
 
-std::optional<LoopEvent> translate(const SDL_Event& event, RedrawRequests& redraws) {
+std::optional<LoopEvent> translate(const SDL_Event& event, WindowEventTranslator& translator,
+                                   RedrawRequests& redraws) {
     switch (event.type) {
         case SDL_QUIT:  // a termination signal, or the session ending
             return CloseRequested{};
         case SDL_WINDOWEVENT:
-            return translate_window_event(event.window, redraws);
+            return translate_window_event(event.window, translator, redraws);
         default:
             return std::nullopt;
     }
@@ -124,7 +112,8 @@ void EventLoop::deliver(const SDL_Event& event, LoopHandler& handler) {
     if (sdl_event_observer_) {
         sdl_event_observer_(event);
     }
-    if (std::optional<LoopEvent> translated = translate(event, *redraw_requests_)) {
+    if (std::optional<LoopEvent> translated =
+            translate(event, window_event_translator_, *redraw_requests_)) {
         handler.handle_event(*translated, *this);
     }
 }

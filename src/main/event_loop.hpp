@@ -7,6 +7,7 @@
 #include "main/loop_control.hpp"
 #include "main/loop_event.hpp"
 #include "main/redraw_requests.hpp"
+#include "main/window_event_translation.hpp"
 
 union SDL_Event;
 
@@ -52,6 +53,7 @@ class EventLoop final : public LoopControl {
     void deliver(const SDL_Event& event, LoopHandler& handler);
 
     std::shared_ptr<RedrawRequests> redraw_requests_ = std::make_shared<RedrawRequests>();
+    WindowEventTranslator window_event_translator_;
     SdlEventObserver sdl_event_observer_;
     bool exit_requested_ = false;
 };

@@ -44,7 +44,23 @@ Result<std::unique_ptr<GraphicsState>> GraphicsState::create(const platform::Win
     if (!device) {
         return fail(std::move(device.error()));
     }
-    auto swapchain = vulkan::create_swapchain_state(window, *device);
+    auto reading = vulkan::read_surface(window, *device);
+    if (!reading) {
+        return fail(std::move(reading.error()));
+    }
+    if (!reading->has_area) {
+        // A window minimised at start has nothing to draw on: the first frame that finds area
+        // builds the swapchain and the renderer's objects, as a put-off rebuild does.
+        auto synchronizer = vulkan::RenderSynchronizer::create_awaiting_swapchain(*device);
+        if (!synchronizer) {
+            return fail(std::move(synchronizer.error()));
+        }
+        const platform::Instant run_start = sources.clock->now();
+        return std::unique_ptr<GraphicsState>(new GraphicsState(
+            std::move(*device), vulkan::SwapchainState{}, std::move(*synchronizer),
+            std::move(renderer), *sources.clock, run_start));
+    }
+    auto swapchain = vulkan::create_swapchain_state(*reading, *device);
     if (!swapchain) {
         return fail(std::move(swapchain.error()));
     }
@@ -81,11 +97,15 @@ Result<void> GraphicsState::close() {
         return idle;
     }
     closed_ = true;
-    for (const VkImageView view : swapchain_.image_views) {
-        device_.vkd.vkDestroyImageView(device_.logical_device, view, nullptr);
+    // Graphics made while the window had no area may not have got a swapchain yet, and then the
+    // renderer has made nothing either.
+    if (synchronizer_.swapchain_built()) {
+        for (const VkImageView view : swapchain_.image_views) {
+            device_.vkd.vkDestroyImageView(device_.logical_device, view, nullptr);
+        }
+        device_.vkd.vkDestroySwapchainKHR(device_.logical_device, swapchain_.swapchain, nullptr);
+        renderer_->destroy(device_);
     }
-    device_.vkd.vkDestroySwapchainKHR(device_.logical_device, swapchain_.swapchain, nullptr);
-    renderer_->destroy(device_);
     synchronizer_.destroy(device_);
     device_.vkd.vkDestroyDevice(device_.logical_device, nullptr);
     if (device_.debug_messenger) {
@@ -94,6 +114,8 @@ Result<void> GraphicsState::close() {
     }
     device_.vki.vkDestroySurfaceKHR(device_.instance, device_.surface, nullptr);
     device_.vki.vkDestroyInstance(device_.instance, nullptr);
+    // Nothing made through the loader is alive now.
+    device_.entry.library.close();
     return {};
 }
 

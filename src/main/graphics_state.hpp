@@ -33,12 +33,15 @@ struct GraphicsSources {
 
 // Everything the event loop owns on the GPU side. Built once on the first about-to-wait, stepped
 // once per redraw, torn down by a close request. A run that ends by its time limit leaves every
-// object alive: the process ends right after, so nothing here destroys GPU objects on release.
+// object alive: the process ends right after, so nothing here destroys GPU objects on release,
+// and the Vulkan loader stays loaded unless the close sequence has run.
 class GraphicsState final : public Graphics {
   public:
     // In order: the empty renderer, the device context, the swapchain, the synchronizer, the
     // renderer's objects, then the run clock. Objects made before a failure are left in place
-    // (the caller ends the program), except the renderer, which is released first.
+    // (the caller ends the program), except the renderer, which is released first. When the
+    // surface has no area (a minimised window), the swapchain and the renderer's objects are left
+    // to the first frame that finds area; the run clock starts all the same.
     [[nodiscard]] static Result<std::unique_ptr<GraphicsState>> create(
         const platform::Window& window, const GraphicsSources& sources);
 
@@ -50,9 +53,10 @@ class GraphicsState final : public Graphics {
     // frame, which may rebuild the swapchain.
     Result<void> frame_step(platform::Window& window, LoopControl& loop) override;
 
-    // Device idle, then the swapchain's views and the swapchain, the renderer's objects, the
-    // synchronizer's semaphores and fences, the device, the messenger if any, the surface and the
-    // instance. A second call does nothing: the handles are dead by then.
+    // Device idle, then the swapchain's views and the swapchain, the renderer's objects (both only
+    // once a swapchain has been built), the synchronizer's semaphores and fences, the device, the
+    // messenger if any, the surface and the instance, and last the loader library. A second call
+    // does nothing: the handles are dead by then.
     Result<void> close() override;
 
     void mark_resized() override { resized_ = true; }

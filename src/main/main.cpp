@@ -11,6 +11,7 @@
 #include "main/soundtrack_playback.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/parent_console.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -60,7 +61,11 @@ Result<void> run_piece() {
 }  // namespace quillmere::shell
 
 int main() {
+    // A console the program was started from gets the log first; the streams still missing are
+    // then opened on the null device, before SDL, the audio output or a driver opens anything, so
+    // that none of them is handed descriptor 0, 1 or 2 and gets the log written into it.
     quillmere::platform::connect_standard_error_to_parent_console();
+    quillmere::platform::ensure_standard_streams_open();
     if (quillmere::Result<void> ran = quillmere::shell::run_piece(); !ran) {
         quillmere::write_startup_report(ran.error());
         return quillmere::EXIT_STARTUP_FAILURE;

@@ -20,4 +20,12 @@ void remove_environment_variable(const char* name) {
 #endif
 }
 
+std::optional<std::string_view> environment_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(value);
+}
+
 }  // namespace quillmere::shell

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace quillmere::shell {
 namespace {
@@ -62,12 +63,17 @@ Result<std::unique_ptr<WavDecoder>> WavDecoder::create(BufferedReader reader) {
         return fail(sdl_error("the audio data is not a WAV file that can be decoded"));
     }
     const std::unique_ptr<Uint8, FreeWav> decoded(buffer);
-    Result<std::vector<std::int16_t>> samples =
-        to_playback_format(audio_format, decoded.get(), length);
-    if (!samples) {
-        return fail(samples.error());
+    // The samples are held whole, several megabytes of them.
+    try {
+        Result<std::vector<std::int16_t>> samples =
+            to_playback_format(audio_format, decoded.get(), length);
+        if (!samples) {
+            return fail(samples.error());
+        }
+        return std::unique_ptr<WavDecoder>(new WavDecoder(std::move(reader), std::move(*samples)));
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory to decode the audio data");
     }
-    return std::unique_ptr<WavDecoder>(new WavDecoder(std::move(reader), std::move(*samples)));
 }
 
 std::span<const std::int16_t> WavDecoder::next_samples(std::size_t max_samples) {

@@ -40,16 +40,11 @@ std::string last_error_text() {
 
 }  // namespace
 
-DynamicLibrary::~DynamicLibrary() {
-    close();
-}
-
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), name_(std::move(other.name_)) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
     if (this != &other) {
-        close();
         handle_ = std::exchange(other.handle_, nullptr);
         name_ = std::move(other.name_);
     }

@@ -6,12 +6,14 @@
 
 namespace quillmere::platform {
 
-// A shared library opened at run time (LoadLibrary on Windows, dlopen elsewhere), closed when the
-// last owner lets go of it.
+// A shared library opened at run time (LoadLibrary on Windows, dlopen elsewhere). It stays loaded
+// until close() is called, or else until the process ends: releasing the object does not unload
+// the code, because objects made through the library (a Vulkan instance and its driver, a frame
+// still in flight) may outlive its owner on the paths that end the process without a teardown.
 class DynamicLibrary {
   public:
     DynamicLibrary() = default;
-    ~DynamicLibrary();
+    ~DynamicLibrary() = default;
     DynamicLibrary(DynamicLibrary&& other) noexcept;
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
     DynamicLibrary(const DynamicLibrary&) = delete;
@@ -26,9 +28,11 @@ class DynamicLibrary {
     [[nodiscard]] bool is_open() const { return handle_ != nullptr; }
     [[nodiscard]] const std::string& name() const { return name_; }
 
+    // Unloads the library; only once nothing made through it is alive any more.
+    void close();
+
   private:
     DynamicLibrary(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
-    void close();
 
     void* handle_ = nullptr;
     std::string name_;

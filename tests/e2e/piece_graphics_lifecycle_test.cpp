@@ -6,6 +6,7 @@
 
 #include "fake_vulkan.hpp"
 #include "main/graphics_state.hpp"
+#include "probe_library.hpp"
 
 // The graphics state over the fake driver: what it asks the driver for, when a frame is drawn,
 // and the order of the close sequence.
@@ -70,7 +71,18 @@ class NotingRenderer final : public vulkan::Renderer {
 struct Lifecycle {
     Result<std::unique_ptr<GraphicsState>> create() {
         GraphicsSources sources{[this] { return std::make_unique<NotingRenderer>(notes); },
-                                [] { return test::FakeVulkan::entry(); }, &clock};
+                                [this]() -> Result<vulkan::VulkanEntry> {
+                                    // The fake driver's commands, with a library to watch
+                                    // standing in for the loader.
+                                    vulkan::VulkanEntry entry = test::FakeVulkan::entry();
+                                    auto library = platform::DynamicLibrary::open(loader.path());
+                                    if (!library) {
+                                        return fail(library.error());
+                                    }
+                                    entry.library = std::move(*library);
+                                    return entry;
+                                },
+                                &clock};
         return GraphicsState::create(window, sources);
     }
     [[nodiscard]] std::size_t renders() const {
@@ -82,6 +94,7 @@ struct Lifecycle {
     }
 
     test::FakeVulkan fake;
+    test::ProbeLibrary loader;
     test::FakeWindow window{platform::PixelSize{640, 360}};
     ScriptedClock clock;
     NotingRenderer::Notes notes;
@@ -120,7 +133,9 @@ TEST(GraphicsStateLifecycle, FailedRendererCreationReleasesTheRendererFirst) {
     ASSERT_FALSE(state.has_value());
     EXPECT_EQ(state.error().message(), "No supported format found");
     EXPECT_TRUE(run.notes.released);
-    EXPECT_EQ(run.fake.live("device"), 1u);  // nothing else is torn down
+    // Nothing else is torn down, and the loader the live device came through stays loaded.
+    EXPECT_EQ(run.fake.live("device"), 1u);
+    EXPECT_TRUE(run.loader.loaded());
 }
 
 TEST(GraphicsStateLifecycle, DrawsUntilMoreThanTheRunTimeHasPassed) {
@@ -149,7 +164,10 @@ TEST(GraphicsStateLifecycle, DrawsUntilMoreThanTheRunTimeHasPassed) {
         EXPECT_EQ(run.renders() - renders_before, step.draws ? 1u : 0u);
         EXPECT_EQ(loop.exiting(), !step.draws);
     }
-    EXPECT_EQ(run.fake.live("swapchain"), 1u);  // the timed end tears nothing down
+    // The timed end tears nothing down, and releasing the state then unloads nothing.
+    state->reset();
+    EXPECT_EQ(run.fake.live("swapchain"), 1u);
+    EXPECT_TRUE(run.loader.loaded());
 }
 
 TEST(GraphicsStateLifecycle, ResizeRebuildsTheSwapchainAfterTheNextFrame) {
@@ -165,6 +183,103 @@ TEST(GraphicsStateLifecycle, ResizeRebuildsTheSwapchainAfterTheNextFrame) {
     EXPECT_FALSE((*state)->resized());
     EXPECT_NE((*state)->swapchain().swapchain, before);
     EXPECT_EQ(run.fake.swapchains.size(), 2u);
+    EXPECT_EQ(run.fake.live("swapchain"), 1u);
+}
+
+// A window minimised when the graphics are made has nothing to draw on. On Windows its surface
+// reports a zero extent; where the surface leaves the extent to the program, the window's size is
+// zero.
+struct NoArea {
+    const char* name;
+    VkExtent2D current_extent;
+    platform::PixelSize window;
+};
+const NoArea NO_AREA[] = {
+    {"surface extent zero", {0, 0}, {640, 360}},
+    {"surface height zero", {640, 0}, {640, 360}},
+    {"surface leaves it to a zero-sized window", {UINT32_MAX, UINT32_MAX}, {0, 0}},
+};
+
+void give_area(Lifecycle& run, const NoArea& minimised) {
+    run.fake.physical_devices[0].surface_capabilities.currentExtent =
+        minimised.current_extent.width == UINT32_MAX ? minimised.current_extent
+                                                     : VkExtent2D{800, 600};
+    run.window.size = {800, 600};
+}
+
+TEST(GraphicsStateLifecycle, MinimisedAtCreationBuildsTheSwapchainOnceThereIsArea) {
+    for (const NoArea& minimised : NO_AREA) {
+        SCOPED_TRACE(minimised.name);
+        Lifecycle run;
+        run.fake.physical_devices[0].surface_capabilities.currentExtent = minimised.current_extent;
+        run.window.size = minimised.window;
+        auto state = run.create();
+        ASSERT_TRUE(state.has_value()) << state.error().message();
+        EXPECT_TRUE(run.fake.swapchains.empty());
+        EXPECT_TRUE(run.notes.operations.empty());  // the renderer needs a swapchain
+        EXPECT_EQ((*state)->run_start(), run.clock.reading);
+
+        // While the window has no area, frames draw nothing and make nothing.
+        Loop loop;
+        ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+        EXPECT_TRUE(run.fake.swapchains.empty());
+        EXPECT_EQ(run.renders(), 0u);
+
+        // The first frame with area builds the swapchain, the renderer's objects for it, and the
+        // per-image synchronisation, then draws.
+        give_area(run, minimised);
+        ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+        ASSERT_EQ(run.fake.swapchains.size(), 1u);
+        EXPECT_EQ(run.fake.swapchains[0].info.imageExtent.width, 800u);
+        EXPECT_EQ(run.fake.swapchains[0].info.imageExtent.height, 600u);
+        ASSERT_EQ(run.notes.operations.size(), 2u);
+        EXPECT_EQ(run.notes.operations[0].first, "create");
+        EXPECT_LT(run.fake.first("vkCreateSwapchainKHR"), run.notes.operations[0].second);
+        EXPECT_EQ(run.notes.operations[1].first, "render");
+        const std::size_t images = (*state)->swapchain().image_count();
+        EXPECT_EQ((*state)->synchronizer().images_in_flight().size(), images);
+        EXPECT_EQ((*state)->synchronizer().render_finished_semaphores().size(), images);
+
+        ASSERT_TRUE((*state)->close().has_value());
+        EXPECT_EQ(run.notes.operations.back().first, "destroy");
+        for (const char* kind :
+             {"instance", "device", "surface", "swapchain", "image view", "Fence", "Semaphore"}) {
+            EXPECT_EQ(run.fake.live(kind), 0u) << kind;
+        }
+    }
+}
+
+TEST(GraphicsStateLifecycle, ClosedWhileStillMinimisedTearsDownWhatExists) {
+    Lifecycle run;
+    run.fake.physical_devices[0].surface_capabilities.currentExtent = {0, 0};
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+
+    ASSERT_TRUE((*state)->close().has_value());
+
+    EXPECT_TRUE(run.notes.operations.empty());  // nothing of the renderer's to destroy
+    EXPECT_FALSE(run.fake.called("vkDestroySwapchainKHR"));
+    for (const char* kind : {"instance", "device", "surface", "Fence", "Semaphore"}) {
+        EXPECT_EQ(run.fake.live(kind), 0u) << kind;
+    }
+}
+
+// A window minimised in the middle of a rebuild: the rebuild reads the surface once, and the
+// swapchain it makes has the extent of that reading.
+TEST(GraphicsStateLifecycle, RebuildDecidesAndBuildsFromOneReadingOfTheSurface) {
+    Lifecycle run;
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+    Loop loop;
+    run.fake.physical_devices[0].coming_current_extents = {{800, 600}, {0, 0}};
+
+    (*state)->mark_resized();
+    ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
+
+    ASSERT_EQ(run.fake.swapchains.size(), 2u);
+    EXPECT_EQ(run.fake.swapchains[1].info.imageExtent.width, 800u);
+    EXPECT_EQ(run.fake.swapchains[1].info.imageExtent.height, 600u);
+    EXPECT_EQ((*state)->swapchain().extent.width, 800u);
     EXPECT_EQ(run.fake.live("swapchain"), 1u);
 }
 
@@ -198,6 +313,7 @@ TEST(GraphicsStateLifecycle, CloseTearsDownInOrderOnce) {
          {"instance", "device", "surface", "swapchain", "image view", "Fence", "Semaphore"}) {
         EXPECT_EQ(run.fake.live(kind), 0u) << kind;
     }
+    EXPECT_FALSE(run.loader.loaded());  // last, once nothing made through it is left
 
     // The handles are dead now: a second close and a later frame make no call.
     const std::size_t after = run.fake.calls.size();

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -12,12 +13,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "piece_checks.hpp"
 #include "piece_display.hpp"
 #include "process_runner.hpp"
+#include "window_manager_requests.hpp"
 
 namespace quillmere::e2e {
 namespace {
@@ -56,14 +59,16 @@ class PieceRun : public ::testing::Test {
 
     void TearDown() override {
         piece.reset();
+        window_manager.reset();
         display.reset();
         if (!HasFailure()) {
             std::filesystem::remove_all(folder);
         }
     }
 
-    void start() {
-        auto spawned = test::ChildProcess::spawn({QUILLMERE_BINARY}, environment);
+    // Started with the standard descriptors in `closed` closed, as by the shell's `2>&-`.
+    void start(const std::vector<int>& closed = {}) {
+        auto spawned = test::ChildProcess::spawn({QUILLMERE_BINARY}, environment, closed);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().message();
         piece.emplace(std::move(*spawned));
     }
@@ -109,6 +114,57 @@ class PieceRun : public ::testing::Test {
         expect_no_validation_message();
     }
 
+    // Openbox on the test's display, managing every window made from now on.
+    void start_window_manager() {
+        auto spawned =
+            test::ChildProcess::spawn({"openbox", "--sm-disable"}, {{"DISPLAY", display->name}});
+        ASSERT_TRUE(spawned.has_value()) << spawned.error().message();
+        window_manager.emplace(std::move(*spawned));
+        for (int attempt = 0; attempt < 100 && !window_manager_running(display->name); ++attempt) {
+            ASSERT_FALSE(window_manager->wait(100ms).has_value())
+                << "openbox ended: " << window_manager->text(test::OutputStream::error);
+        }
+        ASSERT_TRUE(window_manager_running(display->name)) << "openbox did not start managing";
+    }
+
+    // Waits up to 10 s, reading the program's output meanwhile, until `done` holds.
+    template <typename Done>
+    bool eventually(Done done) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (done()) {
+                return true;
+            }
+            if (!still_running_after(100ms)) {
+                return false;
+            }
+        }
+        return done();
+    }
+
+    // Frames are being drawn: the picture changes over time.
+    void expect_animates(const std::string& name) {
+        const auto first = screenshot(display->name, folder / (name + ".png"));
+        ASSERT_TRUE(first.has_value()) << error_output();
+        const auto later = screenshot_until(name + "-later", 30, [&](const Picture& picture) {
+            return changed_fraction(*first, picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT) > 0.05;
+        });
+        ASSERT_TRUE(later.has_value()) << error_output();
+        EXPECT_GT(changed_fraction(*first, *later, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), 0.05)
+            << "no frame drawn " << name;
+    }
+
+    void minimise(const std::string& window) {
+        ASSERT_TRUE(xdotool(display->name, "windowminimize " + window));
+        ASSERT_TRUE(eventually([&] { return window_iconic(display->name, window) == true; }))
+            << "openbox did not iconify the window";
+    }
+
+    void restore(const std::string& window) {
+        ASSERT_TRUE(xdotool(display->name, "windowactivate " + window));
+        ASSERT_TRUE(eventually([&] { return window_iconic(display->name, window) == false; }))
+            << "openbox did not bring the window back";
+    }
+
     void expect_no_validation_message() const {
         EXPECT_NE(error_output().find(LAYER_LOADED), std::string::npos)
             << "the validation layer was not loaded";
@@ -122,6 +178,7 @@ class PieceRun : public ::testing::Test {
 
     std::filesystem::path folder;
     std::optional<test::VirtualDisplay> display;
+    std::optional<test::ChildProcess> window_manager;
     std::vector<test::EnvironmentChange> environment;
     std::optional<test::ChildProcess> piece;
 };
@@ -202,9 +259,70 @@ TEST_F(PieceRun, TerminationSignalsCloseEverythingAndExitCleanly) {
     }
 }
 
-TEST_F(PieceRun, EndsByItselfAfterTheRunTime) {
+// Without its standard streams the program must not hand those descriptors to the X connection
+// (the log would be written into the protocol stream and the program hang) or to the recording.
+TEST_F(PieceRun, RunsAndClosesWithStandardStreamsClosed) {
+    const std::vector<int> cases[] = {{STDERR_FILENO}, {STDOUT_FILENO}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE(std::to_string(closed.size()) + " closed, the first " +
+                     std::to_string(closed.front()));
+        const std::filesystem::path recording = folder / "soundtrack.raw";
+        std::filesystem::remove(recording);
+        start(closed);
+        ASSERT_TRUE(wait_for_window());
+        const auto drawn = screenshot_until("closed-streams", 40, [](const Picture& picture) {
+            return region_stats(picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).lit_fraction > 0.01;
+        });
+        ASSERT_TRUE(drawn.has_value());
+        ASSERT_TRUE(region_stats(*drawn, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).lit_fraction > 0.01);
+
+        piece->send_signal(SIGTERM);
+        const auto end = piece->wait(60s);
+        ASSERT_TRUE(end.has_value()) << "no exit after the signal";
+        EXPECT_EQ(end->exit_status, 0) << test::describe(*end);
+        std::ostringstream read;
+        read << std::ifstream(recording, std::ios::binary).rdbuf();
+        const std::string recorded = read.str();
+        EXPECT_GT(recorded.size(), 0u);
+        for (const char* text : {"Tolmar #1", "quillmere", "Validation"}) {
+            EXPECT_EQ(recorded.find(text), std::string::npos) << text << " in the recording";
+        }
+    }
+}
+
+// The full run, under a real window manager that minimises, restores and maximises the piece on
+// the way: drawing resumes after each return, and the run still ends by itself.
+TEST_F(PieceRun, EndsByItselfAfterTheRunTimeThroughMinimiseRestoreAndMaximise) {
+    start_window_manager();
     const auto started = std::chrono::steady_clock::now();
     start();
+    const auto window = wait_for_window();
+    ASSERT_TRUE(window) << error_output();
+    // The picture fades in over its first seconds.
+    const auto drawn = screenshot_until("shown", 40, [](const Picture& picture) {
+        return region_stats(picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).lit_fraction > 0.01;
+    });
+    ASSERT_TRUE(drawn.has_value()) << error_output();
+
+    minimise(*window);
+    restore(*window);
+    expect_animates("restored");
+
+    // Openbox keeps a full-screen window as it is, so the piece leaves full screen first.
+    ASSERT_TRUE(request_window_state(display->name, *window, false, "_NET_WM_STATE_FULLSCREEN"));
+    ASSERT_TRUE(request_window_state(display->name, *window, true, "_NET_WM_STATE_MAXIMIZED_VERT",
+                                     "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    ASSERT_TRUE(eventually([&] {
+        const auto state = window_state(display->name, *window);
+        return state && std::ranges::count(*state, "_NET_WM_STATE_MAXIMIZED_HORZ") == 1;
+    })) << "openbox did not maximise the window";
+    expect_animates("maximised");
+
+    // Minimised while maximised, it comes back maximised.
+    minimise(*window);
+    restore(*window);
+    expect_animates("back-maximised");
+
     const auto end = piece->wait(180s);
     const auto ran = std::chrono::steady_clock::now() - started;
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,14 +75,23 @@ class ProgramRun : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(scratch); }
 
-    // The program with the given environment on top of a display and a disk sound device.
-    Result<ChildProcess> start(std::vector<EnvironmentChange> environment) const {
+    // The program with the given environment on top of a display and a disk sound device, its
+    // address space limited to `memory_limit_kib` when that is given.
+    Result<ChildProcess> start(std::vector<EnvironmentChange> environment,
+                               std::optional<unsigned> memory_limit_kib = std::nullopt) const {
         std::vector<EnvironmentChange> full = {
             {"DISPLAY", display->name},
             {"SDL_AUDIODRIVER", "disk"},
             {"SDL_DISKAUDIOFILE", (scratch / "audio.raw").string()},
         };
         full.insert(full.end(), environment.begin(), environment.end());
+        if (memory_limit_kib) {
+            return ChildProcess::spawn(
+                {"/bin/sh", "-c",
+                 "ulimit -v " + std::to_string(*memory_limit_kib) + " && exec \"$0\"",
+                 QUILLMERE_BINARY},
+                full);
+        }
         return ChildProcess::spawn({QUILLMERE_BINARY}, full);
     }
 
@@ -156,6 +166,73 @@ TEST_F(ProgramRun, WithoutASoundDeviceStartUpFailsBeforeAnyGraphics) {
         const std::vector<LogRecord> records = log_records(error_output);
         ASSERT_EQ(records.size(), 1u) << error_output;  // nothing of the graphics context
         EXPECT_EQ(records[0].message, "Tolmar #1");
+    }
+}
+
+TEST_F(ProgramRun, WithoutADisplayStartUpFailsAtTheWindowNamingIt) {
+    struct NoDisplayCase {
+        const char* name;
+        std::vector<EnvironmentChange> environment;
+        const char* report;
+    };
+    const NoDisplayCase cases[] = {
+        {"DISPLAY unset",
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+         "Error: no display to open the window on: DISPLAY is not set\n"},
+        // Without a display the sound device must not be what the user hears about.
+        {"DISPLAY unset and no sound device",
+         {{"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"SDL_AUDIODRIVER", "none-such"}},
+         "Error: no display to open the window on: DISPLAY is not set\n"},
+        {"an X display nobody serves",
+         {{"DISPLAY", ":65000"}},
+         "Error: no display to open the window on: the X display \":65000\" cannot be "
+         "opened\n"},
+    };
+    for (const NoDisplayCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Result<ChildProcess> program = start(test.environment);
+        ASSERT_TRUE(program) << program.error().message();
+        const std::optional<ProcessEnd> end = program->wait(END_LIMIT);
+        const std::string& error_output = program->text(OutputStream::error);
+        ASSERT_TRUE(end) << error_output;
+        EXPECT_EQ(end->exit_status, 1) << describe(*end) << "\n" << error_output;
+        EXPECT_NE(error_output.find(test.report), std::string::npos) << error_output;
+        EXPECT_EQ(error_output.find("Fatal error"), std::string::npos) << error_output;
+
+        const std::vector<LogRecord> records = log_records(error_output);
+        ASSERT_EQ(records.size(), 1u) << error_output;  // no sound, no graphics
+        EXPECT_EQ(records[0].message, "Tolmar #1");
+    }
+}
+
+// Memory that cannot be had is an error like any other: a start-up report before the loop, a
+// fatal report inside it, never an exception that aborts the process.
+TEST_F(ProgramRun, TooLittleMemoryEndsWithAReportNotAnAbort) {
+    struct MemoryCase {
+        unsigned limit_kib;
+        int exit_status;
+        const char* report;
+    };
+    const MemoryCase cases[] = {
+        // Enough to start, too little to hold the decoded soundtrack.
+        {50'000, 1, "\nError: not enough memory to decode the audio data\n"},
+        // Start-up passes; the graphics are made inside the loop, and fail there.
+        {200'000, 101, "\nFatal error: "},
+    };
+    for (const MemoryCase& test : cases) {
+        SCOPED_TRACE(test.limit_kib);
+        Result<ChildProcess> program = start(
+            {{"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}}, test.limit_kib);
+        ASSERT_TRUE(program) << program.error().message();
+        const std::optional<ProcessEnd> end = program->wait(END_LIMIT);
+        const std::string& error_output = program->text(OutputStream::error);
+        ASSERT_TRUE(end) << error_output;
+        EXPECT_EQ(*end, (ProcessEnd{test.exit_status, std::nullopt})) << describe(*end) << "\n"
+                                                                      << error_output;
+        EXPECT_NE(error_output.find(test.report), std::string::npos) << error_output;
+        EXPECT_EQ(error_output.find("terminate called"), std::string::npos) << error_output;
     }
 }
 

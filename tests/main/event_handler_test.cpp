@@ -25,7 +25,12 @@ class FakeClock final : public platform::Clock {
 
 class FakeWindow final : public platform::Window {
   public:
-    explicit FakeWindow(Journal& journal) : journal_(journal) {}
+    FakeWindow(Journal& journal, Journal* releases) : journal_(journal), releases_(releases) {}
+    ~FakeWindow() override {
+        if (releases_ != nullptr) {
+            releases_->emplace_back("window released");
+        }
+    }
     void request_redraw() override { journal_.emplace_back("redraw"); }
     [[nodiscard]] platform::PixelSize inner_size() const override { return {640, 360}; }
     [[nodiscard]] Result<platform::NativeWindowHandles> native_handles() const override {
@@ -34,6 +39,7 @@ class FakeWindow final : public platform::Window {
 
   private:
     Journal& journal_;
+    Journal* releases_;
 };
 
 class FakeSink final : public AudioSink {
@@ -75,8 +81,13 @@ struct GraphicsScript {
 
 class FakeGraphics final : public Graphics {
   public:
-    FakeGraphics(Journal& journal, const GraphicsScript& script)
-        : journal_(journal), script_(script) {}
+    FakeGraphics(Journal& journal, const GraphicsScript& script, Journal* releases)
+        : journal_(journal), script_(script), releases_(releases) {}
+    ~FakeGraphics() override {
+        if (releases_ != nullptr) {
+            releases_->emplace_back("graphics released");
+        }
+    }
 
     Result<void> frame_step(platform::Window&, LoopControl& loop) override {
         journal_.emplace_back("frame");
@@ -100,24 +111,26 @@ class FakeGraphics final : public Graphics {
   private:
     Journal& journal_;
     GraphicsScript script_;
+    Journal* releases_;
 };
 
-// A handler wired to fakes that all write into one journal.
+// A handler wired to fakes that all write into one journal; the window and the graphics also note
+// their release in `releases`, which outlives the fixture.
 struct HandlerFixture {
-    explicit HandlerFixture(GraphicsScript script = {})
+    explicit HandlerFixture(GraphicsScript script = {}, Journal* releases = nullptr)
         : fade_start(clock.current),
           loop(journal),
           handler(
-              [this, script](platform::Window&) -> Result<std::unique_ptr<Graphics>> {
+              [this, script, releases](platform::Window&) -> Result<std::unique_ptr<Graphics>> {
                   journal.emplace_back("create");
                   clock.current.nanoseconds += script.creation_nanoseconds;
                   if (script.creation_fails) {
                       return fail("no suitable GPU");
                   }
-                  return std::make_unique<FakeGraphics>(journal, script);
+                  return std::make_unique<FakeGraphics>(journal, script, releases);
               },
               clock, fade_start, std::make_unique<FakeSink>(journal, volumes),
-              std::make_unique<FakeWindow>(journal),
+              std::make_unique<FakeWindow>(journal, releases),
               [this](const Error& error) { journal.push_back("fatal: " + error.message()); }) {}
 
     void deliver(const std::vector<LoopEvent>& events) {
@@ -224,6 +237,34 @@ TEST(EventHandler, EventsDriveTheGraphicsAsTheirStateAllows) {
     }
 }
 
+TEST(EventHandler, ReleasedWithLiveGraphicsKeepsThemAndTheirWindowUntilTheProcessEnds) {
+    struct ReleaseCase {
+        const char* name;
+        GraphicsScript script;
+        std::vector<LoopEvent> events;
+        Journal released;
+    };
+    const ReleaseCase cases[] = {
+        // The last frame may still be in flight on a surface made on the window.
+        {"after the run timed out", {.frame_ends_run = true}, {WAIT, REDRAW}, {}},
+        {"after the close sequence", {}, {WAIT, CLOSE}, {"window released", "graphics released"}},
+        {"after a close that followed the time-out",
+         {.frame_ends_run = true},
+         {WAIT, REDRAW, CLOSE},
+         {"window released", "graphics released"}},
+        {"with no graphics made", {}, {CLOSE}, {"window released"}},
+    };
+    for (const ReleaseCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Journal released;
+        {
+            HandlerFixture fixture(test.script, &released);
+            fixture.deliver(test.events);
+        }
+        EXPECT_THAT(released, ElementsAreArray(test.released));
+    }
+}
+
 TEST(EventHandler, VolumeRisesLinearlyOverTheFadeIn) {
     struct VolumeCase {
         std::int64_t nanoseconds_after_fade_start;
@@ -277,7 +318,7 @@ TEST(EventHandlerDeathTest, FatalErrorsEndTheProcessWithStatus101AndTheMessage) 
     FakeLoop loop(journal);
     EventHandler handler(failing_creation, clock, clock.now(),
                          std::make_unique<FakeSink>(journal, volumes),
-                         std::make_unique<FakeWindow>(journal));
+                         std::make_unique<FakeWindow>(journal, nullptr));
     EXPECT_EXIT(handler.handle_event(AboutToWait{}, loop), ::testing::ExitedWithCode(101),
                 "no suitable GPU");
 }

@@ -147,6 +147,17 @@ TEST_F(EventLoopOnDisplay, WindowIsTitledAndCoversTheMonitor) {
                                                          static_cast<std::uint32_t>(desktop.h)}));
 }
 
+// A window kept past the loop (a run that ended without a teardown) still has its X connection,
+// which a live surface rests on; the last of the two to go ends SDL's video.
+TEST_F(EventLoopOnDisplay, AWindowThatOutlivesTheLoopKeepsTheVideoSubsystem) {
+    loop.reset();
+    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(test::window_title(x11), "Tolmar #1");  // the connection still answers
+
+    window.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
 TEST_F(EventLoopOnDisplay, StartUpRedrawRequestsAreOneRedrawBeforeTheFirstAboutToWait) {
     Watchdog watchdog(std::chrono::seconds(10));
     window->request_redraw();

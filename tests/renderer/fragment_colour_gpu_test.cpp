@@ -12,22 +12,19 @@
 #include <glm/mat4x4.hpp>
 
 #include "log_capture.hpp"
-#include "offscreen_swapchain.hpp"
 #include "sdl_test_window.hpp"
 #include "validated_device.hpp"
-#include "vulkan/app/buffers.hpp"
-#include "vulkan/app/command_buffers.hpp"
 #include "vulkan/app/descriptors.hpp"
 #include "vulkan/app/frame_recording.hpp"
 #include "vulkan/app/scene/scene_uniforms.hpp"
 #include "vulkan/app/scene_renderer.hpp"
-#include "vulkan/device_data/vk_result.hpp"
+#include "vulkan/offscreen_data/frame_readback.hpp"
+#include "vulkan/offscreen_data/offscreen_target.hpp"
 
 namespace quillmere::vulkan {
 namespace {
 
 constexpr std::uint32_t SIZE = 16;
-constexpr VkDeviceSize TARGET_BYTES = SIZE * SIZE * 4;
 
 // The colour each params row gives the red face (0.784, 0.098, 0.133) under an ambient light,
 // before blending: the piece's ambient of 0.01 first, then a bright one that makes the ambient term
@@ -59,42 +56,6 @@ std::array<int, 4> expected_bgra(glm::vec4 out) {
             static_cast<int>(std::lround(255.0f * out.w))};
 }
 
-// Copies the resolved target into `readback` once the frame's colour writes are done.
-Result<void> record_readback(const DeviceContext& device, VkCommandBuffer commands, VkImage target,
-                             VkBuffer readback) {
-    const VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO, nullptr,
-                                         VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT, nullptr};
-    if (auto begun = check(device.vkd.vkBeginCommandBuffer(commands, &begin)); !begun) {
-        return begun;
-    }
-    const VkImageMemoryBarrier to_transfer{
-        .sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER,
-        .pNext = nullptr,
-        .srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-        .dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT,
-        .oldLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-        .newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-        .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-        .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-        .image = target,
-        .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1},
-    };
-    device.vkd.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                                    VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
-                                    &to_transfer);
-    const VkBufferImageCopy region{
-        .bufferOffset = 0,
-        .bufferRowLength = 0,
-        .bufferImageHeight = 0,
-        .imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1},
-        .imageOffset = {0, 0, 0},
-        .imageExtent = {SIZE, SIZE, 1},
-    };
-    device.vkd.vkCmdCopyImageToBuffer(commands, target, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                      readback, 1, &region);
-    return check(device.vkd.vkEndCommandBuffer(commands));
-}
-
 class FragmentColour : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -111,7 +72,7 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
     ASSERT_TRUE(device) << device.error().message();
     const DeviceContext& d = *device;
 
-    const auto target = test::create_offscreen_swapchain(d, {SIZE, SIZE}, 1);
+    const auto target = create_offscreen_target(d, {SIZE, SIZE}, 1);
     ASSERT_TRUE(target) << target.error().message();
     const SwapchainState& stand_in = target->state;
 
@@ -121,12 +82,8 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
     const LongLivedResources& kept = renderer.long_lived();
     const SwapchainResources& per_image = renderer.swapchain_resources();
 
-    const auto readback =
-        create_buffer(d, TARGET_BYTES, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    auto readback = create_frame_readback(d, stand_in.extent);
     ASSERT_TRUE(readback) << readback.error().message();
-    const auto readback_commands = allocate_command_buffers(d, kept.command_pool, 1);
-    ASSERT_TRUE(readback_commands) << readback_commands.error().message();
 
     for (const ColourCase& c : CASES) {
         SCOPED_TRACE(testing::Message()
@@ -151,19 +108,11 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
         };
         ASSERT_TRUE(record_frame(d, per_image.command_buffers[0], draw));
         ASSERT_TRUE(submit_frame(d, per_image.command_buffers[0], {}, {}, VK_NULL_HANDLE));
-        ASSERT_TRUE(
-            record_readback(d, (*readback_commands)[0], stand_in.images[0], readback->buffer));
-        ASSERT_TRUE(submit_frame(d, (*readback_commands)[0], {}, {}, VK_NULL_HANDLE));
-        ASSERT_EQ(d.vkd.vkQueueWaitIdle(d.graphics_queue), VK_SUCCESS);
-
-        void* mapped = nullptr;
-        ASSERT_EQ(
-            d.vkd.vkMapMemory(d.logical_device, readback->memory, 0, TARGET_BYTES, 0, &mapped),
-            VK_SUCCESS);
+        const auto pixels = read_back_image(d, *readback, stand_in.images[0]);
+        ASSERT_TRUE(pixels) << pixels.error().message();
         std::array<std::uint8_t, 4> pixel{};
         const std::size_t centre = (SIZE / 2 * SIZE + SIZE / 2) * 4;
-        std::memcpy(pixel.data(), static_cast<const std::uint8_t*>(mapped) + centre, pixel.size());
-        d.vkd.vkUnmapMemory(d.logical_device, readback->memory);
+        std::memcpy(pixel.data(), pixels->data() + centre, pixel.size());
 
         const std::array<int, 4> expected = expected_bgra(c.out_color);
         for (std::size_t channel = 0; channel < 4; ++channel) {
@@ -173,10 +122,9 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
         }
     }
 
-    free_command_buffers(d, kept.command_pool, *readback_commands);
-    destroy_buffer(d, readback->buffer, readback->memory);
+    destroy_frame_readback(d, *readback);
     renderer.destroy(d);
-    test::destroy_offscreen_swapchain(d, *target);
+    destroy_offscreen_target(d, *target);
     test::destroy_device_context(*device);
 
     const std::string log = capture.finish();

@@ -42,7 +42,8 @@ class RenderPassTest : public ::testing::Test {
         g_captured = {};
         device_.vki.vkGetPhysicalDeviceFormatProperties = d32_depth_only;
         device_.vkd.vkCreateRenderPass = capture_render_pass;
-        ASSERT_TRUE(create_render_pass(device_, VK_FORMAT_B8G8R8A8_SRGB, VK_SAMPLE_COUNT_4_BIT));
+        ASSERT_TRUE(create_render_pass(device_, VK_FORMAT_B8G8R8A8_SRGB, VK_SAMPLE_COUNT_4_BIT,
+                                       VK_IMAGE_LAYOUT_PRESENT_SRC_KHR));
     }
 
     DeviceContext device_ = test::stub_device();
@@ -63,6 +64,14 @@ TEST_F(RenderPassTest, MultisampledColourAndDepthResolveIntoAPresentableImage) {
     EXPECT_EQ(resolve.storeOp, VK_ATTACHMENT_STORE_OP_STORE);
     EXPECT_EQ(resolve.finalLayout, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     EXPECT_EQ(g_captured.subpass_count, 1u);
+}
+
+// An offscreen target is read back, not presented: its image ends ready to be copied from.
+TEST_F(RenderPassTest, ResolvedImageEndsInTheTargetsLayout) {
+    ASSERT_TRUE(create_render_pass(device_, VK_FORMAT_B8G8R8A8_SRGB, VK_SAMPLE_COUNT_4_BIT,
+                                   VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL));
+    ASSERT_EQ(g_captured.attachments.size(), 3u);
+    EXPECT_EQ(g_captured.attachments[2].finalLayout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
 }
 
 // The colour and depth images are shared by both frames in flight: a frame's clears must come

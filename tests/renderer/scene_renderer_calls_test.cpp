@@ -72,7 +72,7 @@ Names swapchain_teardown(std::size_t images) {
         append(names, images, {"vkDestroyBuffer"});
         append(names, images, {"vkFreeMemory"});
     }
-    append(names, 2, {"vkDestroyImageView", "vkFreeMemory", "vkDestroyImage"});
+    append(names, 2, {"vkDestroyImageView", "vkDestroyImage", "vkFreeMemory"});
     append(names, images, {"vkDestroyFramebuffer"});
     append(names, 1, {"vkDestroyPipeline", "vkDestroyPipelineLayout", "vkDestroyRenderPass"});
     return names;
@@ -227,6 +227,11 @@ TEST_F(SceneRendererCalls, ObjectsAreMadeAndReleasedInTheirOrder) {
                              "CommandPool", "ShaderModule"}) {
         EXPECT_EQ(fake.live(kind), 0u) << kind;
     }
+    // Every buffer and image went before its memory, through the rebuild and the destroy.
+    EXPECT_TRUE(fake.freed_while_bound.empty())
+        << fake.freed_while_bound.size() << " allocations freed while bound, the first to "
+        << fake.freed_while_bound.front().kind << " 0x" << std::hex
+        << fake.freed_while_bound.front().resource;
 }
 
 // Each image's frame is drawn with that image's framebuffer, descriptor set and command buffer, and

@@ -3,6 +3,7 @@
 #include "vulkan/app/scene_renderer.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,11 +15,11 @@
 #endif
 
 #include "log_capture.hpp"
-#include "offscreen_swapchain.hpp"
 #include "sdl_test_window.hpp"
 #include "validated_device.hpp"
 #include "vulkan/app/buffers.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
+#include "vulkan/offscreen_data/offscreen_target.hpp"
 #include "vulkan/render_synchronizer/render_synchronizer.hpp"
 #include "vulkan/swapchain_data/swapchain_data.hpp"
 
@@ -127,10 +128,10 @@ TEST_F(SceneRendererOnLavapipe, PerImageListsFollowAChangedImageCount) {
 
     SceneRenderer renderer;
     const std::size_t image_counts[] = {2, 3, 1};
-    std::vector<test::OffscreenSwapchain> swapchains;
+    std::vector<OffscreenTarget> swapchains;
     for (const std::size_t count : image_counts) {
         SCOPED_TRACE(testing::Message() << count << " images");
-        auto made = test::create_offscreen_swapchain(d, {64, 48}, count);
+        auto made = create_offscreen_target(d, {64, 48}, count);
         ASSERT_TRUE(made) << made.error().message();
         swapchains.push_back(std::move(*made));
         const SwapchainState& swapchain = swapchains.back().state;
@@ -151,8 +152,8 @@ TEST_F(SceneRendererOnLavapipe, PerImageListsFollowAChangedImageCount) {
     // destroy() repeats the swapchain teardown; give it a last set of resources to release.
     ASSERT_TRUE(renderer.recreate_swapchain_resources(d, swapchains.front().state));
     renderer.destroy(d);
-    for (const test::OffscreenSwapchain& swapchain : swapchains) {
-        test::destroy_offscreen_swapchain(d, swapchain);
+    for (const OffscreenTarget& swapchain : swapchains) {
+        destroy_offscreen_target(d, swapchain);
     }
     test::destroy_device_context(*device);
 
@@ -161,6 +162,56 @@ TEST_F(SceneRendererOnLavapipe, PerImageListsFollowAChangedImageCount) {
     report("changing image counts", counts);
     EXPECT_EQ(counts.errors, 0) << log;
     EXPECT_EQ(counts.warnings, 0) << log;
+}
+
+// The layer's best-practice checks, turned on for the life of this object through the variable
+// the layer reads when an instance is made.
+class BestPracticeChecks {
+  public:
+    BestPracticeChecks() {
+        ::setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_BEST_PRACTICES_EXT", 1);
+    }
+    ~BestPracticeChecks() { ::unsetenv("VK_LAYER_ENABLES"); }
+    BestPracticeChecks(const BestPracticeChecks&) = delete;
+    BestPracticeChecks& operator=(const BestPracticeChecks&) = delete;
+};
+
+// Log lines that report memory freed while an image or buffer was still bound to it.
+int count_memory_freed_under_a_resource(const std::string& log) {
+    int count = 0;
+    for (std::size_t at = log.find("still has a reference to mem obj"); at != std::string::npos;
+         at = log.find("still has a reference to mem obj", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The attachments' teardown, in a rebuild and in the final destroy, releases each image before
+// the memory bound to it. The best-practice checks report the other order; they also give
+// unrelated advice (small allocations, transient attachments), which is not counted here.
+TEST_F(SceneRendererOnLavapipe, TeardownReleasesEachImageBeforeItsMemory) {
+    const BestPracticeChecks best_practices;
+    quillmere::test::LogCapture capture("warn");
+    auto device = test::create_validated_device(window);
+    ASSERT_TRUE(device) << device.error().message();
+    const DeviceContext& d = *device;
+    auto swapchain = create_offscreen_target(d, {64, 48}, 2);
+    ASSERT_TRUE(swapchain) << swapchain.error().message();
+
+    SceneRenderer renderer;
+    ASSERT_TRUE(renderer.create(d, swapchain->state));
+    renderer.destroy_swapchain_resources(d);
+    ASSERT_TRUE(renderer.recreate_swapchain_resources(d, swapchain->state));
+    renderer.destroy(d);
+    destroy_offscreen_target(d, *swapchain);
+    test::destroy_device_context(*device);
+
+    const std::string log = capture.finish();
+    ASSERT_NE(log.find("BestPractices"), std::string::npos) << "the checks did not run:\n" << log;
+    const int freed_under_a_resource = count_memory_freed_under_a_resource(log);
+    std::printf("[ VALIDATION ] teardown: %d allocations freed under a live resource\n",
+                freed_under_a_resource);
+    EXPECT_EQ(freed_under_a_resource, 0) << log;
 }
 
 // The zero above means something only if an object left alive is reported.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "scene_fast_clocks.hpp"
+#include "started_update.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/update_scene.hpp"
@@ -128,7 +129,7 @@ std::int64_t allocations_in_frames(ParallelSceneUpdate& update, SceneState& scen
 
 TEST(ParallelSceneUpdateAllocation, CountsAllocationsAtAll) {
     // The counter sees what it should: a frame from an empty list allocates the list.
-    ParallelSceneUpdate update(1);
+    ParallelSceneUpdate update = testing::started_update(1);
     SceneState scene = SceneState::starting_at(platform::Instant{CLOCK_HEAD_START_NANOSECONDS});
     scene.glyph_text = build_glyph_text();
     EXPECT_GT(allocations_in_frames(update, scene), 0);
@@ -138,7 +139,7 @@ TEST(ParallelSceneUpdateAllocation, AllocatesNothingOnceWarm) {
     constexpr unsigned THREAD_COUNTS[] = {1, 4, 0};
     for (unsigned threads : THREAD_COUNTS) {
         SCOPED_TRACE(threads);
-        ParallelSceneUpdate update(threads);
+        ParallelSceneUpdate update = testing::started_update(threads);
         SceneState scene = SceneState::starting_at(platform::Instant{CLOCK_HEAD_START_NANOSECONDS});
         scene.glyph_text = build_glyph_text();
         allocations_in_frames(update, scene);  // the first frames may allocate

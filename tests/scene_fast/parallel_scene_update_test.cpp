@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "scene_fast_clocks.hpp"
+#include "started_update.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
@@ -78,9 +79,9 @@ constexpr Frame FRAMES[] = {
 constexpr unsigned THREAD_COUNTS[] = {1, 3, 0};
 
 struct FastUpdates {
-    ParallelSceneUpdate one{THREAD_COUNTS[0]};
-    ParallelSceneUpdate few{THREAD_COUNTS[1]};
-    ParallelSceneUpdate all{THREAD_COUNTS[2]};
+    ParallelSceneUpdate one = testing::started_update(THREAD_COUNTS[0]);
+    ParallelSceneUpdate few = testing::started_update(THREAD_COUNTS[1]);
+    ParallelSceneUpdate all = testing::started_update(THREAD_COUNTS[2]);
     ParallelSceneUpdate* each[3] = {&one, &few, &all};
 };
 
@@ -167,7 +168,7 @@ constexpr SteppingFrame STEPPING_FRAMES[] = {
 };
 
 TEST(ParallelSceneUpdate, OnOneThreadReadsTheClockForEveryCellInWalkOrder) {
-    ParallelSceneUpdate fast_update(1);
+    ParallelSceneUpdate fast_update = testing::started_update(1);
     for (const SteppingFrame& frame : STEPPING_FRAMES) {
         SCOPED_TRACE(frame.name);
         SceneState reference = scene_at(1.0f, 3.0f, 0.3f);

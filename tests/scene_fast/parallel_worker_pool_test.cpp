@@ -2,12 +2,16 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "finish_within.hpp"
+#include "started_update.hpp"
 #include "vulkan/app/scene/parallel_worker_pool.hpp"
 
 namespace quillmere::vulkan {
@@ -31,7 +35,8 @@ TEST(WorkerPool, RunsEveryTaskOnceOnAKnownWorker) {
     constexpr unsigned THREAD_COUNTS[] = {1, 2, 3, 8};
     constexpr std::size_t TASK_COUNTS[] = {0, 1, 2, 7, 300, 1000};
     for (unsigned threads : THREAD_COUNTS) {
-        WorkerPool pool(threads);
+        const std::unique_ptr<WorkerPool> started = testing::started_pool(threads);
+        WorkerPool& pool = *started;
         ASSERT_EQ(pool.thread_count(), threads);
         // Several batches through the same pool: the workers come back for each.
         for (std::size_t tasks : TASK_COUNTS) {
@@ -57,7 +62,8 @@ TEST(WorkerPool, RunsTasksOnAllItsThreadsAtOnce) {
     // Each of the first tasks waits for all the others: only a pool whose threads all take part
     // gets past the latch.
     constexpr unsigned THREADS = 4;
-    WorkerPool pool(THREADS);
+    const std::unique_ptr<WorkerPool> started = testing::started_pool(THREADS);
+    WorkerPool& pool = *started;
     for (int batch = 0; batch < 20; ++batch) {
         std::atomic<unsigned> arrived{0};
         std::atomic<bool> all_in{true};
@@ -80,7 +86,8 @@ TEST(WorkerPool, RunsTasksOnAllItsThreadsAtOnce) {
 TEST(WorkerPool, KeepsBatchesApartWhenTheyFollowEachOtherClosely) {
     // Batches of every size, fewer tasks than threads included, back to back: a thread still
     // looking through the last batch must neither lose nor repeat a task of the next.
-    WorkerPool pool(6);
+    const std::unique_ptr<WorkerPool> started = testing::started_pool(6);
+    WorkerPool& pool = *started;
     std::vector<std::atomic<int>> runs(64);
     for (int batch = 0; batch < 2000; ++batch) {
         const auto tasks = static_cast<std::size_t>(batch % 41);
@@ -116,7 +123,7 @@ TEST(WorkerPool, NeverSleepsThroughAWakeUp) {
         };
         const auto finished = test::finish_within(test::HANG_LIMIT, [threads] {
             constexpr std::size_t MAX_TASKS = 16;
-            WorkerPool pool(threads);
+            const std::unique_ptr<WorkerPool> pool = testing::started_pool(threads);
             std::vector<std::atomic<int>> runs(MAX_TASKS);
             std::vector<std::size_t> results(MAX_TASKS);
             Outcome outcome;
@@ -133,7 +140,7 @@ TEST(WorkerPool, NeverSleepsThroughAWakeUp) {
                     runs[index].fetch_add(1, std::memory_order_relaxed);
                     results[index] = batch * MAX_TASKS + index;
                 };
-                pool.run(tasks, task);
+                pool->run(tasks, task);
                 bool right = true;
                 for (std::size_t i = 0; i < tasks; ++i) {
                     right = right && runs[i].load(std::memory_order_relaxed) == 1 &&
@@ -159,7 +166,8 @@ TEST(WorkerPool, OtherThreadsTakeOverWhatAStuckThreadHasLeft) {
     // only threads that take over another's run finish the batch.
     constexpr unsigned THREADS = 4;
     constexpr std::size_t TASKS = THREADS * 8;
-    WorkerPool pool(THREADS);
+    const std::unique_ptr<WorkerPool> started = testing::started_pool(THREADS);
+    WorkerPool& pool = *started;
     std::atomic<std::size_t> finished{0};
     std::atomic<bool> others_done{true};
     auto task = [&](std::size_t index, unsigned) {
@@ -173,9 +181,51 @@ TEST(WorkerPool, OtherThreadsTakeOverWhatAStuckThreadHasLeft) {
     EXPECT_EQ(finished.load(), TASKS);
 }
 
+TEST(WorkerPool, AThreadThatCannotBeStartedIsAnErrorAndStopsTheStartedOnes) {
+    struct Case {
+        unsigned threads;
+        unsigned failing_start;  // counted from 1; the caller is thread 1, so this is thread n + 1
+        bool out_of_memory;      // std::bad_alloc rather than std::system_error
+        std::string message;
+        std::vector<std::string> causes;
+    };
+    const std::string unavailable =
+        std::make_error_code(std::errc::resource_unavailable_try_again).message();
+    const Case cases[] = {
+        {2, 1, false, "could not start thread 2 of a worker pool of 2 threads", {unavailable}},
+        {5, 3, false, "could not start thread 4 of a worker pool of 5 threads", {unavailable}},
+        {3, 2, true, "not enough memory to start thread 3 of a worker pool of 3 threads", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        unsigned starts = 0;
+        std::atomic<unsigned> ended{0};
+        const ThreadStarter starter = [&](std::function<void()> body) {
+            if (++starts == c.failing_start) {
+                if (c.out_of_memory) {
+                    throw std::bad_alloc();
+                }
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            return std::thread([&ended, work = std::move(body)] {
+                work();
+                ended.fetch_add(1);
+            });
+        };
+
+        const Result<std::unique_ptr<WorkerPool>> pool = WorkerPool::create(c.threads, starter);
+
+        ASSERT_FALSE(pool);
+        EXPECT_EQ(pool.error().message(), c.message);
+        EXPECT_EQ(pool.error().causes(), c.causes);
+        // The threads started before the failure have been stopped and joined.
+        EXPECT_EQ(ended.load(), c.failing_start - 1);
+    }
+}
+
 TEST(WorkerPool, DefaultsToOneThreadPerCore) {
-    const WorkerPool pool;
-    EXPECT_EQ(pool.thread_count(), WorkerPool::core_count());
+    EXPECT_EQ(testing::started_pool(0)->thread_count(), WorkerPool::core_count());
     EXPECT_GE(WorkerPool::core_count(), 1u);
 }
 

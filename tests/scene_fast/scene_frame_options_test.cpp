@@ -40,6 +40,7 @@ TEST(SceneFrameOptions, ReadRepeatAndThreads) {
         {{"--repeat", "25"}, 25, 0},
         {{"--threads", "1"}, 1, 1},
         {{"--threads", "7", "--repeat", "3"}, 3, 7},
+        {{"--threads", "300"}, 1, 300},
     };
     for (const Case& c : cases) {
         const Result<SceneFrameArguments> parsed = parse(with(FRAME, c.extra));
@@ -60,6 +61,9 @@ TEST(SceneFrameOptions, RefuseWhatIsNotAPositiveWholeNumber) {
         {{"--threads", "2.5"}, "--threads: not a positive whole number"},
         {{"--threads", ""}, "--threads: not a positive whole number"},
         {{"--threads", "99999999999"}, "--threads: not a positive whole number"},
+        // One thread per column of the grid at most, rather than memory for billions.
+        {{"--threads", "301"}, "--threads: at most 300 threads, one per column of the grid"},
+        {{"--threads", "4294967295"}, "--threads: at most 300 threads"},
         {{"--repeat", "2", "--repeat", "3"}, "--repeat given twice"},
         {{"--threads"}, "--threads needs a value"},
     };

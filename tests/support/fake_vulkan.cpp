@@ -432,12 +432,16 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
         return failure;
     }
     expect_live("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", "surface", surface);
-    const FakePhysicalDevice& device =
+    FakePhysicalDevice& device =
         fake().device_of(physical_device, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR");
     if (device.surface_capabilities_result != VK_SUCCESS) {
         return device.surface_capabilities_result;
     }
     *capabilities = device.surface_capabilities;
+    if (!device.coming_current_extents.empty()) {
+        capabilities->currentExtent = device.coming_current_extents.front();
+        device.coming_current_extents.pop_front();
+    }
     return VK_SUCCESS;
 }
 
@@ -539,6 +543,11 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateSwapchainKHR(VkDevice device,
     const bool failed = fake().begin_call("vkCreateSwapchainKHR", failure);
     expect_live("vkCreateSwapchainKHR", "device", device);
     expect_live("vkCreateSwapchainKHR", "surface", info->surface);
+    if (info->imageExtent.width == 0 || info->imageExtent.height == 0) {
+        ADD_FAILURE() << "vkCreateSwapchainKHR was given a zero-sized extent ("
+                      << info->imageExtent.width << " by " << info->imageExtent.height
+                      << "), which no driver accepts";
+    }
     if (!failed) {
         *swapchain = create_object<VkSwapchainKHR>("swapchain");
         record.swapchain = *swapchain;
@@ -692,6 +701,45 @@ VKAPI_ATTR void VKAPI_CALL fake_vkFreeMemory(VkDevice, VkDeviceMemory memory,
     fake().begin_call("vkFreeMemory", ignored);
     destroy_object("vkFreeMemory", "memory", memory);
     fake().live_memory.erase(as_value(memory));
+    // As the validation layer does, note a buffer or image that still holds the memory.
+    const auto bound = fake().bound_memory.find(as_value(memory));
+    if (bound == fake().bound_memory.end()) {
+        return;
+    }
+    for (const FakeBinding& binding : bound->second) {
+        if (fake().holds(binding.kind, binding.resource)) {
+            fake().freed_while_bound.push_back(binding);
+        }
+    }
+    fake().bound_memory.erase(bound);
+}
+
+// Binds like a driver and remembers which resource holds which memory.
+template <typename Resource>
+VkResult bind_memory(std::string_view command, std::string_view kind, VkDevice device,
+                     Resource resource, VkDeviceMemory memory) {
+    VkResult failure = VK_SUCCESS;
+    if (fake().begin_call(command, failure)) {
+        return failure;
+    }
+    fake().note_object(as_value(resource));
+    expect_live(command, "device", device);
+    if (!expect_live(command, kind, resource) || !expect_live(command, "memory", memory)) {
+        return VK_ERROR_UNKNOWN;
+    }
+    fake().bound_memory[as_value(memory)].push_back(
+        {std::string(kind), as_value(resource), as_value(memory)});
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkBindBufferMemory(VkDevice device, VkBuffer buffer,
+                                                       VkDeviceMemory memory, VkDeviceSize) {
+    return bind_memory("vkBindBufferMemory", "Buffer", device, buffer, memory);
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkBindImageMemory(VkDevice device, VkImage image,
+                                                      VkDeviceMemory memory, VkDeviceSize) {
+    return bind_memory("vkBindImageMemory", "Image", device, image, memory);
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL fake_vkMapMemory(VkDevice, VkDeviceMemory memory,
@@ -912,6 +960,8 @@ const std::map<std::string, Command, std::less<>>& command_table() {
         QUILLMERE_FAKE_MODEL(vkGetImageMemoryRequirements, Level::device)
         QUILLMERE_FAKE_MODEL(vkAllocateMemory, Level::device)
         QUILLMERE_FAKE_MODEL(vkFreeMemory, Level::device)
+        QUILLMERE_FAKE_MODEL(vkBindBufferMemory, Level::device)
+        QUILLMERE_FAKE_MODEL(vkBindImageMemory, Level::device)
         QUILLMERE_FAKE_MODEL(vkMapMemory, Level::device)
         QUILLMERE_FAKE_MODEL(vkUnmapMemory, Level::device)
         QUILLMERE_FAKE_MODEL(vkCreateGraphicsPipelines, Level::device)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,13 +38,15 @@
 //   fails with VK_ERROR_EXTENSION_NOT_PRESENT or VK_ERROR_FEATURE_NOT_PRESENT when the device
 //   lacks a requested extension or feature.
 // - Device: queues, swapchains (with `swapchain_image_count` images, default: as many as asked
-//   for), image views, and device memory that can really be mapped and written. Every other
-//   device command is answered generically: it is logged, returns VK_SUCCESS, and a vkCreate* or
-//   vkAllocate* command writes a fresh handle into its last (handle pointer) parameter. Memory
-//   requirements are a buffer's size (an image's texels at 16 bytes each) rounded up to 256,
-//   aligned to 256, in any memory type; vkCreateGraphicsPipelines, vkAllocateCommandBuffers and
-//   vkAllocateDescriptorSets fill every element of their arrays. A replaced command (below) is
-//   not logged unless the replacement calls begin_call itself.
+//   for; a zero-sized extent fails the test, as no driver accepts one), image views, and device
+//   memory that can really be mapped and written, with its bindings to buffers and images
+//   remembered (see `freed_while_bound`). Every other device command is answered generically: it
+//   is logged, returns VK_SUCCESS, and a vkCreate* or vkAllocate* command writes a fresh handle
+//   into its last (handle pointer) parameter. Memory requirements are a buffer's size (an
+//   image's texels at 16 bytes each) rounded up to 256, aligned to 256, in any memory type;
+//   vkCreateGraphicsPipelines, vkAllocateCommandBuffers and vkAllocateDescriptorSets fill every
+//   element of their arrays. A replaced command (below) is not logged unless the replacement
+//   calls begin_call itself.
 // - Any command can be withheld (`withheld_commands`: the entry points answer null, so the
 //   program's tables bind their "could not load" stub), made to fail (`failures`), or replaced by
 //   a test's own function (`replace_command`).
@@ -84,6 +87,9 @@ struct FakePhysicalDevice {
     VkResult extensions_result = VK_SUCCESS;  // of the filling vkEnumerateDeviceExtensionProperties
     std::vector<FakeQueueFamily> queue_families{FakeQueueFamily{}};
     VkSurfaceCapabilitiesKHR surface_capabilities = default_fake_surface_capabilities();
+    // The current extents of the coming capability queries, one each, for a window that changes
+    // between them; once used up, surface_capabilities' own.
+    std::deque<VkExtent2D> coming_current_extents;
     VkResult surface_capabilities_result = VK_SUCCESS;
     std::vector<VkSurfaceFormatKHR> surface_formats{
         {VK_FORMAT_B8G8R8A8_SRGB, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR}};
@@ -150,6 +156,15 @@ struct FakeSwapchainRecord {
     VkSwapchainCreateInfoKHR info{};
     std::vector<std::uint32_t> queue_family_indices;
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+};
+
+// A buffer or image bound to device memory.
+struct FakeBinding {
+    std::string kind;  // "Buffer" or "Image"
+    std::uint64_t resource = 0;
+    std::uint64_t memory = 0;
+
+    friend bool operator==(const FakeBinding&, const FakeBinding&) = default;
 };
 
 // The window system of this build, whose surface command the fake answers: the handles of a fake
@@ -223,6 +238,9 @@ class FakeVulkan {
     std::vector<FakeDeviceRecord> devices;
     std::vector<FakeSwapchainRecord> swapchains;
     std::vector<VkImageViewCreateInfo> image_views;  // each creation, pNext cleared
+    // Memory freed while a live buffer or image was still bound to it, which the validation
+    // layer reports ("still has a reference to mem obj"); the resource should go first.
+    std::vector<FakeBinding> freed_while_bound;
 
     [[nodiscard]] std::size_t count(std::string_view name) const;
     [[nodiscard]] bool called(std::string_view name) const { return count(name) > 0; }
@@ -265,6 +283,7 @@ class FakeVulkan {
     std::map<std::uint64_t, Swapchain> live_swapchains;
     std::map<std::uint64_t, std::vector<std::byte>> live_memory;
     std::map<std::uint64_t, VkDebugUtilsMessengerCreateInfoEXT> live_messengers;
+    std::map<std::uint64_t, std::vector<FakeBinding>> bound_memory;  // by memory handle
 
   private:
     std::map<std::string, PFN_vkVoidFunction, std::less<>> replacements_;

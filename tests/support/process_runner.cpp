@@ -98,7 +98,8 @@ std::string describe(const ProcessEnd& end) {
 }
 
 Result<ChildProcess> ChildProcess::spawn(const std::vector<std::string>& arguments,
-                                         const std::vector<EnvironmentChange>& environment) {
+                                         const std::vector<EnvironmentChange>& environment,
+                                         const std::vector<int>& closed_descriptors) {
     if (arguments.empty()) {
         return fail("no program to start");
     }
@@ -118,6 +119,9 @@ Result<ChildProcess> ChildProcess::spawn(const std::vector<std::string>& argumen
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output_pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, error_pipe[1], STDERR_FILENO);
+    for (const int fd : closed_descriptors) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
 
     // The child starts with every signal at its default and none blocked, whatever the test
     // runner left this process with: a program may only take over signals that are at default.

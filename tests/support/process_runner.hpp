@@ -37,10 +37,12 @@ enum class OutputStream { output, error };
 class ChildProcess {
   public:
     // Starts `arguments[0]`, looked up on PATH when it has no slash, with standard input from
-    // /dev/null.
+    // /dev/null. The descriptors among 0, 1 and 2 listed in `closed_descriptors` are closed in
+    // the child instead (nothing is captured from a closed one), as a shell's `2>&-` does.
     [[nodiscard]] static Result<ChildProcess> spawn(
         const std::vector<std::string>& arguments,
-        const std::vector<EnvironmentChange>& environment = {});
+        const std::vector<EnvironmentChange>& environment = {},
+        const std::vector<int>& closed_descriptors = {});
 
     // A child still running is sent SIGTERM, given a moment, then killed, and always reaped.
     ~ChildProcess();

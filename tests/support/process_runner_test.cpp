@@ -40,6 +40,16 @@ TEST(ChildProcess, EnvironmentChangesApplyOnTopOfThisProcesssEnvironment) {
     EXPECT_EQ(child.text(OutputStream::output), "kept,unset,added");
 }
 
+TEST(ChildProcess, ClosesTheStandardDescriptorsItIsAskedTo) {
+    // Whether the shell has each descriptor, on the one it keeps open.
+    const std::string script =
+        "for fd in 0 1 2; do [ -e /proc/$$/fd/$fd ] && printf 'open ' || printf 'closed '; done";
+    Result<ChildProcess> child = ChildProcess::spawn({"/bin/sh", "-c", script}, {}, {0, 2});
+    ASSERT_TRUE(child) << child.error().message();
+    EXPECT_EQ(child->wait(LIMIT), (ProcessEnd{0, std::nullopt}));
+    EXPECT_EQ(child->text(OutputStream::output), "closed open closed ");
+}
+
 TEST(ChildProcess, SignalsReachTheChildEvenIfThisProcessIgnoresThem) {
     struct SignalCase {
         const char* script;

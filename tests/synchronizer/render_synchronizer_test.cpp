@@ -477,6 +477,49 @@ TEST(DrawFrame, RebuildWaitsWhileTheSurfaceHasNoArea) {
     }
 }
 
+// Graphics made while the window had no area: the first frame that finds area builds the first
+// swapchain, hands it to the renderer's create and draws; every image can then be drawn into.
+TEST(DrawFrame, AwaitingSwapchainBuildsTheFirstOneOnceThereIsArea) {
+    ScriptedDevice gpu;
+    const DeviceContext device = gpu.context();
+    SizedWindow window;
+    RecordingRenderer renderer{gpu};
+    SwapchainState swapchain;
+    bool resized = false;
+    RenderSynchronizer synchronizer = RenderSynchronizer::create_awaiting_swapchain(device).value();
+    EXPECT_FALSE(synchronizer.swapchain_built());
+    EXPECT_TRUE(synchronizer.images_in_flight().empty());
+    gpu.calls.clear();  // the slots' semaphores and fences
+    const auto draw = [&] {
+        return synchronizer.draw_frame({device, swapchain, renderer, resized, window});
+    };
+
+    gpu.current_extent = {0, 0};
+    ASSERT_TRUE(draw().has_value());
+    EXPECT_THAT(gpu.calls, IsEmpty());  // no wait, no acquisition, nothing built
+
+    gpu.current_extent = {640, 360};
+    ASSERT_TRUE(draw().has_value());
+    EXPECT_TRUE(synchronizer.swapchain_built());
+    EXPECT_FALSE(gpu.called("device_wait_idle"));  // nothing to tear down
+    EXPECT_FALSE(gpu.called("destroy_swapchain_resources"));
+    ASSERT_LT(gpu.first("create"), gpu.calls.size());
+    EXPECT_EQ(gpu.calls[gpu.first("create")].handle, gpu.swapchain_image_count);
+    EXPECT_LT(gpu.first("create_swapchain"), gpu.first("create"));
+    EXPECT_LT(gpu.first("create"), gpu.first("acquire"));
+    EXPECT_EQ(synchronizer.images_in_flight().size(), swapchain.image_count());
+    EXPECT_EQ(synchronizer.render_finished_semaphores().size(), swapchain.image_count());
+
+    for (std::uint32_t image = 0; image < 2 * gpu.swapchain_image_count; ++image) {
+        gpu.acquisitions.push_back({VK_SUCCESS, image % gpu.swapchain_image_count});
+    }
+    while (!gpu.acquisitions.empty()) {
+        ASSERT_TRUE(draw().has_value());
+    }
+    EXPECT_EQ(gpu.count("create"), 1u);
+    EXPECT_THAT(gpu.violations, IsEmpty());
+}
+
 TEST(DrawFrame, RebuildFailuresAreErrors) {
     struct Case {
         const char* name;

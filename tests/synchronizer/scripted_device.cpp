@@ -467,6 +467,11 @@ void ScriptedDevice::destroy_image_view(VkImageView view) {
     }
 }
 
+Result<void> RecordingRenderer::create(const DeviceContext&, const SwapchainState& swapchain) {
+    device_.calls.push_back({"create", swapchain.image_count()});
+    return {};
+}
+
 void RecordingRenderer::destroy_swapchain_resources(const DeviceContext&) {
     device_.calls.push_back({"destroy_swapchain_resources", 0});
 }

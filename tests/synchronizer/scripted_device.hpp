@@ -119,7 +119,7 @@ class RecordingRenderer final : public Renderer {
   public:
     explicit RecordingRenderer(ScriptedDevice& device) : device_(device) {}
 
-    Result<void> create(const DeviceContext&, const SwapchainState&) override { return {}; }
+    Result<void> create(const DeviceContext&, const SwapchainState& swapchain) override;
     void destroy_swapchain_resources(const DeviceContext&) override;
     Result<void> recreate_swapchain_resources(const DeviceContext&,
                                               const SwapchainState& swapchain) override;

@@ -1,12 +1,14 @@
 // Physical device selection: the order of the tests, the reasons and the log lines.
 #include "vulkan/device_data/device_selection.hpp"
 
+#include <array>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "fake_context_fixture.hpp"
 #include "log_capture.hpp"
+#include "vulkan/device_data/create_device_context.hpp"
 #include "vulkan/device_data/queue_families.hpp"
 #include "vulkan/device_data/vk_result.hpp"
 
@@ -166,6 +168,42 @@ TEST_F(DeviceSelection, AFailingDeviceListEndsCreation) {
     ASSERT_FALSE(context);
     EXPECT_EQ(context.error().vulkan_result(), VK_ERROR_INITIALIZATION_FAILED);
     EXPECT_EQ(context.error().message(), describe_result(VK_ERROR_INITIALIZATION_FAILED));
+}
+
+// A headless context asks nothing of a surface: a device that cannot present, has no swapchain
+// extension and offers no surface formats serves, with one queue for drawing and "presenting".
+TEST(HeadlessDeviceContext, NeedsNoSurfaceAndUsesTheGraphicsQueueForBoth) {
+    test::FakeVulkan driver;
+    test::FakePhysicalDevice device = device_named("Headless GPU");
+    device.extensions.clear();
+    device.surface_formats.clear();
+    device.present_modes.clear();
+    device.queue_families = {test::FakeQueueFamily{.flags = VK_QUEUE_TRANSFER_BIT},
+                             test::FakeQueueFamily{}};
+    device.queue_families[1].presents = false;
+    driver.physical_devices = {device};
+    test::LogCapture capture;
+    const std::array<NameField, 1> validation{make_name_field("VK_LAYER_KHRONOS_validation")};
+    driver.layers = {"VK_LAYER_KHRONOS_validation"};
+    auto context =
+        create_headless_device_context(test::FakeVulkan::entry(), {"Quillmere"}, {"Tolmar"},
+                                       validation, std::span<const NameField>{});
+    EXPECT_EQ(capture.finish(), selected("Headless GPU"));
+    ASSERT_TRUE(context) << context.error().message();
+
+    ASSERT_EQ(driver.instances.size(), 1u);
+    EXPECT_EQ(driver.instances[0].extensions, std::vector<std::string>{"VK_EXT_debug_utils"});
+    EXPECT_TRUE(driver.surfaces.empty());
+    for (const std::string& call : driver.call_names()) {
+        EXPECT_EQ(call.find("Surface"), std::string::npos) << call;
+    }
+    EXPECT_EQ(context->surface, VK_NULL_HANDLE);
+    EXPECT_EQ(context->graphics_family, 1u);
+    EXPECT_EQ(context->present_family, 1u);
+    EXPECT_EQ(context->present_queue, context->graphics_queue);
+    ASSERT_EQ(driver.devices.size(), 1u);
+    EXPECT_EQ(driver.devices[0].queues.size(), 1u);
+    EXPECT_TRUE(driver.devices[0].extensions.empty());
 }
 
 }  // namespace

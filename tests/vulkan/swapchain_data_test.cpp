@@ -101,9 +101,47 @@ TEST_F(SwapchainState, AsksTheWindowForItsSizeOnlyWhenTheSurfaceLeavesItOpen) {
         device().surface_capabilities.currentExtent = current;
         device().surface_capabilities.maxImageExtent = {4096, 4096};
         window.inner_size_reads = 0;
-        auto state = create_swapchain_state(window, context());
-        ASSERT_TRUE(state) << state.error().message();
+        auto reading = read_surface(window, context());
+        ASSERT_TRUE(reading) << reading.error().message();
         EXPECT_EQ(window.inner_size_reads, reads) << current.width << "x" << current.height;
+    }
+}
+
+// A minimised window: its surface has a zero side, or, where the surface leaves the extent to the
+// program, the window has (the clamp to minImageExtent does not give it area).
+TEST_F(SwapchainState, AReadingWithoutAreaBuildsNoSwapchain) {
+    ASSERT_TRUE(context().logical_device != VK_NULL_HANDLE);
+    constexpr std::uint32_t OPEN = UINT32_MAX;
+    const struct {
+        const char* name;
+        VkExtent2D current;
+        platform::PixelSize window;
+        bool has_area;
+    } cases[] = {
+        {"surface 0 by 0", {0, 0}, {640, 360}, false},
+        {"surface width 0", {0, 360}, {640, 360}, false},
+        {"surface height 0", {640, 0}, {640, 360}, false},
+        {"open, window 0 by 0", {OPEN, OPEN}, {0, 0}, false},
+        {"open, window height 0", {OPEN, OPEN}, {640, 0}, false},
+        {"open, window sized", {OPEN, OPEN}, {640, 360}, true},
+        {"surface sized, window 0 by 0", {640, 360}, {0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device().surface_capabilities.currentExtent = c.current;
+        window.size = c.window;
+        const std::size_t swapchains = fake.swapchains.size();
+
+        auto reading = read_surface(window, context());
+        ASSERT_TRUE(reading) << reading.error().message();
+        EXPECT_EQ(reading->has_area, c.has_area);
+        auto state = create_swapchain_state(*reading, context());
+
+        EXPECT_EQ(state.has_value(), c.has_area);
+        EXPECT_EQ(fake.swapchains.size(), swapchains + (c.has_area ? 1u : 0u));
+        if (!c.has_area) {
+            EXPECT_EQ(state.error().message(), "The window has no area to build a swapchain for");
+        }
     }
 }
 

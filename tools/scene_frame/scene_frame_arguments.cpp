@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <system_error>
 
 namespace quillmere::tools {
@@ -35,6 +36,17 @@ Result<void> set_count(unsigned& field, std::string_view text) {
         return fail("not a positive whole number: \"" + std::string(text) + "\"");
     }
     field = value;
+    return {};
+}
+
+Result<void> set_thread_count(unsigned& field, std::string_view text) {
+    if (Result<void> counted = set_count(field, text); !counted) {
+        return counted;
+    }
+    if (field > MAX_THREADS) {
+        return fail("at most " + std::to_string(MAX_THREADS) +
+                    " threads, one per column of the grid: \"" + std::string(text) + "\"");
+    }
     return {};
 }
 
@@ -92,8 +104,9 @@ constexpr std::array VALUE_OPTIONS{
         [](SceneFrameArguments& a, std::string_view v) { return set_extent(a.frame.height, v); }},
     ValueOption{"--repeat", false,
                 [](SceneFrameArguments& a, std::string_view v) { return set_count(a.repeat, v); }},
-    ValueOption{"--threads", false,
-                [](SceneFrameArguments& a, std::string_view v) { return set_count(a.threads, v); }},
+    ValueOption{
+        "--threads", false,
+        [](SceneFrameArguments& a, std::string_view v) { return set_thread_count(a.threads, v); }},
     ValueOption{"--out", false,
                 [](SceneFrameArguments& a, std::string_view v) -> Result<void> {
                     if (v.empty()) {
@@ -105,6 +118,9 @@ constexpr std::array VALUE_OPTIONS{
 };
 
 }  // namespace
+
+// The usage text gives the bound as a number.
+static_assert(MAX_THREADS == 300);
 
 std::string_view scene_frame_usage() {
     return "usage: scene-frame --clock T --last-elapsed L --animation-time A --fill-ratio F\n"
@@ -118,7 +134,7 @@ std::string_view scene_frame_usage() {
            "exactly T; a T that no nanosecond converts to is refused.\n"
            "--repeat evaluates the frame N times, from the same state each time, and writes it\n"
            "once, so that the update can be timed from outside; --threads sets how many threads\n"
-           "the update runs on (default: one per core).\n";
+           "the update runs on, at most 300, one per column of the grid (default: one per core).\n";
 }
 
 Result<SceneFrameArguments> parse_scene_frame_arguments(

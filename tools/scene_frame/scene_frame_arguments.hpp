@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "scene_frame_setup.hpp"
+#include "vulkan/app/scene/scene_tunables.hpp"
 
 namespace quillmere::tools {
 
@@ -18,6 +19,10 @@ struct SceneFrameArguments {
     unsigned repeat = 1;                  // updates of the same frame, the state reset before each
     unsigned threads = 0;                 // threads of the update; 0: one per core
 };
+
+// The most threads the update is given: one per column of the grid, since the update's tasks are
+// the columns and a thread beyond them would never have one.
+inline constexpr unsigned MAX_THREADS = vulkan::GRID_SIZE;
 
 [[nodiscard]] std::string_view scene_frame_usage();
 

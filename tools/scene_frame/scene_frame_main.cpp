@@ -20,6 +20,7 @@ namespace {
 
 constexpr int EXIT_BAD_ARGUMENTS = 2;
 constexpr int EXIT_WRITE_FAILED = 1;
+constexpr int EXIT_UPDATE_FAILED = 1;
 
 int bad_arguments(const std::string& message) {
     const std::string text =
@@ -48,7 +49,16 @@ int main(int argc, char** argv) {
 
     vulkan::SceneState& scene = prepared->scene;
     const tools::FrameInputs& inputs = parsed->frame;
-    vulkan::ParallelSceneUpdate update(parsed->threads);
+    Result<vulkan::ParallelSceneUpdate> made = vulkan::ParallelSceneUpdate::create(parsed->threads);
+    if (!made) {
+        std::string text = "scene-frame: " + made.error().message() + "\n";
+        for (const std::string& cause : made.error().causes()) {
+            text += "  " + cause + "\n";
+        }
+        std::fputs(text.c_str(), stderr);
+        return EXIT_UPDATE_FAILED;
+    }
+    vulkan::ParallelSceneUpdate& update = *made;
     vulkan::UniformBufferObject ubo{};
     for (unsigned run = 0; run < parsed->repeat; ++run) {
         // Only the clocks move; the records and the text anchor are rewritten by every update.

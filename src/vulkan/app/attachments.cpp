@@ -149,11 +149,12 @@ Result<AttachmentImage> create_depth_resources(const DeviceContext& device, VkEx
                              VK_IMAGE_ASPECT_DEPTH_BIT);
 }
 
-void destroy_attachment(const DeviceContext& device, VkImageView view, VkDeviceMemory memory,
-                        VkImage image) {
+void destroy_attachment(const DeviceContext& device, VkImageView view, VkImage image,
+                        VkDeviceMemory memory) {
     device.vkd.vkDestroyImageView(device.logical_device, view, nullptr);
-    device.vkd.vkFreeMemory(device.logical_device, memory, nullptr);
+    // The image goes before the memory bound to it, as a buffer does.
     device.vkd.vkDestroyImage(device.logical_device, image, nullptr);
+    device.vkd.vkFreeMemory(device.logical_device, memory, nullptr);
 }
 
 }  // namespace quillmere::vulkan

@@ -51,8 +51,9 @@ struct AttachmentImage {
                                                              VkExtent2D extent,
                                                              VkSampleCountFlagBits samples);
 
-// Releases an attachment image: view, then memory, then image.
-void destroy_attachment(const DeviceContext& device, VkImageView view, VkDeviceMemory memory,
-                        VkImage image);
+// Releases an attachment image: view, then image, then the image's memory, so that no memory is
+// freed while an image still holds it.
+void destroy_attachment(const DeviceContext& device, VkImageView view, VkImage image,
+                        VkDeviceMemory memory);
 
 }  // namespace quillmere::vulkan

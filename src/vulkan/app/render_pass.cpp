@@ -9,7 +9,8 @@
 namespace quillmere::vulkan {
 
 Result<VkRenderPass> create_render_pass(const DeviceContext& device, VkFormat swapchain_format,
-                                        VkSampleCountFlagBits samples) {
+                                        VkSampleCountFlagBits samples,
+                                        VkImageLayout target_final_layout) {
     const auto depth_format = get_depth_format(device);
     if (!depth_format) {
         return std::unexpected(depth_format.error());
@@ -47,7 +48,7 @@ Result<VkRenderPass> create_render_pass(const DeviceContext& device, VkFormat sw
             .stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE,
             .stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE,
             .initialLayout = VK_IMAGE_LAYOUT_UNDEFINED,
-            .finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+            .finalLayout = target_final_layout,
         },
     };
 

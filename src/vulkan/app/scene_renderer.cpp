@@ -1,6 +1,7 @@
 #include "vulkan/app/scene_renderer.hpp"
 
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "vulkan/app/attachments.hpp"
@@ -37,7 +38,25 @@ SceneRenderer::SceneRenderer(const platform::Clock& clock)
 
 // --- Lifecycle --------------------------------------------------------------------------------
 
+Result<void> SceneRenderer::make_scene_update() {
+    Result<ParallelSceneUpdate> update = ParallelSceneUpdate::create();
+    if (!update) {
+        return fail(update.error().context("could not set up the scene update"));
+    }
+    scene_update_.emplace(std::move(*update));
+    try {
+        // The longest list a frame can make, so that no frame has to grow it.
+        scene_.instances.reserve(MAX_INSTANCES);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for the scene's instance records");
+    }
+    return {};
+}
+
 Result<void> SceneRenderer::create(const DeviceContext& device, const SwapchainState& swapchain) {
+    if (auto made = make_scene_update(); !made) {
+        return made;
+    }
     long_lived_.msaa_samples = get_max_msaa_samples(device);
     if (auto made = make_render_pass(device, swapchain); !made) {
         return made;
@@ -101,8 +120,8 @@ void SceneRenderer::destroy_swapchain_resources(const DeviceContext& device) {
     destroy_descriptor_pool(device, s.descriptor_pool);
     destroy_per_image_buffers(device, s.uniform_buffers, s.uniform_buffers_memory);
     destroy_per_image_buffers(device, s.storage_buffers, s.storage_buffers_memory);
-    destroy_attachment(device, s.depth_image_view, s.depth_image_memory, s.depth_image);
-    destroy_attachment(device, s.color_image_view, s.color_image_memory, s.color_image);
+    destroy_attachment(device, s.depth_image_view, s.depth_image, s.depth_image_memory);
+    destroy_attachment(device, s.color_image_view, s.color_image, s.color_image_memory);
     destroy_framebuffers(device, s.framebuffers);
     destroy_graphics_pipeline(device, s.pipeline, s.pipeline_layout);
     destroy_render_pass(device, s.render_pass);
@@ -119,13 +138,18 @@ void SceneRenderer::destroy(const DeviceContext& device) {
 
 // --- Frame ------------------------------------------------------------------------------------
 
+void SceneRenderer::advance_scene(VkExtent2D extent) {
+    static_cast<void>(scene_update_->update(scene_, extent.width, extent.height, clock_));
+    record_instance_count(scene_);
+}
+
 Result<void> SceneRenderer::render(const FrameContext& frame) {
     const DeviceContext& device = frame.device;
     const auto image = static_cast<std::size_t>(frame.image_index);
     const VkExtent2D extent = frame.swapchain.extent;
 
     const UniformBufferObject uniform =
-        scene_update_.update(scene_, extent.width, extent.height, clock_);
+        scene_update_->update(scene_, extent.width, extent.height, clock_);
     if (auto written = write_uniform(device, swapchain_.uniform_buffers_memory[image], uniform);
         !written) {
         return written;
@@ -161,7 +185,8 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
 
 Result<void> SceneRenderer::make_render_pass(const DeviceContext& device,
                                              const SwapchainState& swapchain) {
-    return keep(create_render_pass(device, swapchain.format, long_lived_.msaa_samples),
+    return keep(create_render_pass(device, swapchain.format, long_lived_.msaa_samples,
+                                   swapchain.drawn_image_layout),
                 [&](VkRenderPass made) { swapchain_.render_pass = made; });
 }
 

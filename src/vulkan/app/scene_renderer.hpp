@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <vulkan/vulkan.h>
@@ -51,7 +52,8 @@ struct SwapchainResources {
 };
 
 // Every GPU object of the scene and the scene's own state, behind the five renderer operations.
-// A new renderer is empty; its scene clock starts 4.5 seconds before its construction, read from
+// A new renderer is empty, with no thread of its own yet; its scene clock starts 4.5 seconds before
+// its construction, read from
 // `clock`, which is also the clock every frame reads (from several threads at once) and which
 // must outlive the renderer.
 class SceneRenderer final : public Renderer {
@@ -65,12 +67,18 @@ class SceneRenderer final : public Renderer {
     Result<void> render(const FrameContext& frame) override;
     void destroy(const DeviceContext& device) override;
 
+    // The scene step of a frame that is not drawn: clocks, instance list and the count fed to the
+    // next frame advance exactly as `render` advances them, but nothing reaches the GPU. For a
+    // capture that keeps only some frames of the run; call it only when `render` may be called.
+    void advance_scene(VkExtent2D extent);
+
     [[nodiscard]] const LongLivedResources& long_lived() const { return long_lived_; }
     [[nodiscard]] const SwapchainResources& swapchain_resources() const { return swapchain_; }
     [[nodiscard]] const SceneState& scene() const { return scene_; }
 
   private:
     // The steps of `create`; those marked per swapchain are repeated by a rebuild.
+    Result<void> make_scene_update();
     Result<void> make_render_pass(const DeviceContext& device, const SwapchainState& swapchain);
     Result<void> make_descriptor_set_layout(const DeviceContext& device);
     Result<void> make_pipeline(const DeviceContext& device, const SwapchainState& swapchain);
@@ -87,7 +95,9 @@ class SceneRenderer final : public Renderer {
     LongLivedResources long_lived_;
     SwapchainResources swapchain_;
     SceneState scene_;
-    ParallelSceneUpdate scene_update_;  // the frame's scene update, on every core
+    // The frame's scene update, on every core; its threads are started by `create`, where a
+    // failure to get them is an error like any other.
+    std::optional<ParallelSceneUpdate> scene_update_;
 };
 
 }  // namespace quillmere::vulkan

@@ -7,39 +7,25 @@
 #include "vulkan/device_data/window_surface.hpp"
 
 namespace quillmere::vulkan {
+namespace {
 
-Result<DeviceContext> create_device_context(VulkanEntry entry, const platform::Window& window,
-                                            AppDescription application, AppDescription engine,
-                                            std::span<const NameField> validation_layers,
-                                            std::span<const NameField> device_extensions) {
-    DeviceContext context;
-    context.entry = std::move(entry);
-
-    auto layers = enabled_validation_layers(context.entry.commands, validation_layers);
-    if (!layers) {
-        return fail(std::move(layers.error()));
-    }
-    auto handles = window.native_handles();
-    if (!handles) {
-        return fail(std::move(handles.error()));
-    }
-    const auto extensions = instance_extensions(*handles, !validation_layers.empty());
-
-    auto instance = create_instance(context.entry, application, engine, *layers, extensions);
+// The instance with the given extensions, stored in `context`.
+Result<void> add_instance(DeviceContext& context, const AppDescription& application,
+                          const AppDescription& engine, std::span<const char* const> layers,
+                          std::span<const char* const> extensions) {
+    auto instance = create_instance(context.entry, application, engine, layers, extensions);
     if (!instance) {
         return fail(std::move(instance.error()));
     }
     context.instance = instance->instance;
     context.vki = instance->vki;
     context.debug_messenger = instance->debug_messenger;
+    return {};
+}
 
-    auto surface =
-        create_window_surface(context.entry.get_instance_proc_addr, context.instance, *handles);
-    if (!surface) {
-        return fail(std::move(surface.error()));
-    }
-    context.surface = *surface;
-
+// The physical device for the context's surface (none for a headless context), the logical device
+// and its queues.
+Result<void> add_devices(DeviceContext& context, std::span<const NameField> device_extensions) {
     auto physical_device =
         pick_physical_device(context.vki, context.instance, context.surface, device_extensions);
     if (!physical_device) {
@@ -59,6 +45,41 @@ Result<DeviceContext> create_device_context(VulkanEntry entry, const platform::W
     context.present_family = logical->present_family;
     context.graphics_queue = logical->graphics_queue;
     context.present_queue = logical->present_queue;
+    return {};
+}
+
+}  // namespace
+
+Result<DeviceContext> create_device_context(VulkanEntry entry, const platform::Window& window,
+                                            AppDescription application, AppDescription engine,
+                                            std::span<const NameField> validation_layers,
+                                            std::span<const NameField> device_extensions) {
+    DeviceContext context;
+    context.entry = std::move(entry);
+
+    auto layers = enabled_validation_layers(context.entry.commands, validation_layers);
+    if (!layers) {
+        return fail(std::move(layers.error()));
+    }
+    auto handles = window.native_handles();
+    if (!handles) {
+        return fail(std::move(handles.error()));
+    }
+    const auto extensions = instance_extensions(*handles, !validation_layers.empty());
+    if (auto made = add_instance(context, application, engine, *layers, extensions); !made) {
+        return fail(std::move(made.error()));
+    }
+
+    auto surface =
+        create_window_surface(context.entry.get_instance_proc_addr, context.instance, *handles);
+    if (!surface) {
+        return fail(std::move(surface.error()));
+    }
+    context.surface = *surface;
+
+    if (auto made = add_devices(context, device_extensions); !made) {
+        return fail(std::move(made.error()));
+    }
     return context;
 }
 
@@ -72,6 +93,39 @@ Result<DeviceContext> create_device_context(const platform::Window& window,
     }
     return create_device_context(std::move(*entry), window, std::move(application),
                                  std::move(engine), validation_layers, device_extensions);
+}
+
+Result<DeviceContext> create_headless_device_context(VulkanEntry entry, AppDescription application,
+                                                     AppDescription engine,
+                                                     std::span<const NameField> validation_layers,
+                                                     std::span<const NameField> device_extensions) {
+    DeviceContext context;
+    context.entry = std::move(entry);
+
+    auto layers = enabled_validation_layers(context.entry.commands, validation_layers);
+    if (!layers) {
+        return fail(std::move(layers.error()));
+    }
+    const auto extensions = headless_instance_extensions(!validation_layers.empty());
+    if (auto made = add_instance(context, application, engine, *layers, extensions); !made) {
+        return fail(std::move(made.error()));
+    }
+    if (auto made = add_devices(context, device_extensions); !made) {
+        return fail(std::move(made.error()));
+    }
+    return context;
+}
+
+Result<DeviceContext> create_headless_device_context(AppDescription application,
+                                                     AppDescription engine,
+                                                     std::span<const NameField> validation_layers,
+                                                     std::span<const NameField> device_extensions) {
+    auto entry = open_vulkan_entry();
+    if (!entry) {
+        return fail(std::move(entry.error()));
+    }
+    return create_headless_device_context(std::move(*entry), std::move(application),
+                                          std::move(engine), validation_layers, device_extensions);
 }
 
 }  // namespace quillmere::vulkan

@@ -25,4 +25,17 @@ namespace quillmere::vulkan {
     const platform::Window& window, AppDescription application, AppDescription engine,
     std::span<const NameField> validation_layers, std::span<const NameField> device_extensions);
 
+// A device context without a window: an instance without surface extensions, no surface (its
+// handle stays VK_NULL_HANDLE), and the first device that passes every test except those of a
+// surface. Nothing presents, so the present queue is the graphics queue. For drawing into images
+// of the program's own that are read back.
+[[nodiscard]] Result<DeviceContext> create_headless_device_context(
+    VulkanEntry entry, AppDescription application, AppDescription engine,
+    std::span<const NameField> validation_layers, std::span<const NameField> device_extensions);
+
+// The same on the system's Vulkan loader, opened first.
+[[nodiscard]] Result<DeviceContext> create_headless_device_context(
+    AppDescription application, AppDescription engine, std::span<const NameField> validation_layers,
+    std::span<const NameField> device_extensions);
+
 }  // namespace quillmere::vulkan

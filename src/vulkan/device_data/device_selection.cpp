@@ -69,8 +69,10 @@ Result<void> check_physical_device(const InstanceCommands& vki, VkSurfaceKHR sur
         !extensions) {
         return extensions;
     }
-    if (auto swapchain = check_swapchain_support(vki, physical_device, surface); !swapchain) {
-        return swapchain;
+    if (surface != VK_NULL_HANDLE) {
+        if (auto swapchain = check_swapchain_support(vki, physical_device, surface); !swapchain) {
+            return swapchain;
+        }
     }
     VkPhysicalDeviceFeatures features{};
     vki.vkGetPhysicalDeviceFeatures(physical_device, &features);

@@ -22,7 +22,8 @@ inline constexpr const char* NO_SUITABLE_DEVICE = "Failed to find suitable physi
                                                VkPhysicalDevice physical_device);
 
 // Success, or why the device cannot serve: the tests run in a fixed order (queue families,
-// extensions, swapchain support, sampler anisotropy) and the first failure is the reason.
+// extensions, swapchain support, sampler anisotropy) and the first failure is the reason. A
+// headless device (no surface) skips the surface's swapchain support.
 [[nodiscard]] Result<void> check_physical_device(const InstanceCommands& vki, VkSurfaceKHR surface,
                                                  VkPhysicalDevice physical_device,
                                                  std::span<const NameField> device_extensions);

@@ -46,6 +46,14 @@ std::vector<const char*> instance_extensions(const platform::NativeWindowHandles
     return extensions;
 }
 
+std::vector<const char*> headless_instance_extensions(bool validation) {
+    std::vector<const char*> extensions;
+    if (validation) {
+        extensions.push_back("VK_EXT_debug_utils");
+    }
+    return extensions;
+}
+
 Result<InstanceParts> create_instance(const VulkanEntry& entry, const AppDescription& application,
                                       const AppDescription& engine,
                                       std::span<const char* const> layers,

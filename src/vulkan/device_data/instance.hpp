@@ -42,6 +42,9 @@ inline constexpr std::uint32_t REQUESTED_API_VERSION = pack_version(1, 0, 0);
 [[nodiscard]] std::vector<const char*> instance_extensions(
     const platform::NativeWindowHandles& handles, bool validation);
 
+// No surface extension for a headless instance; VK_EXT_debug_utils when validation is on.
+[[nodiscard]] std::vector<const char*> headless_instance_extensions(bool validation);
+
 // The instance with its command table and, when layers are enabled, the debug messenger made right
 // after it.
 struct InstanceParts {

@@ -25,7 +25,10 @@ Result<QueueFamilyIndices> find_queue_families(const InstanceCommands& vki,
     }
 
     std::optional<std::uint32_t> present;
-    for (std::uint32_t index = 0; index < count; ++index) {
+    if (surface == VK_NULL_HANDLE) {
+        present = graphics;
+    }
+    for (std::uint32_t index = 0; surface != VK_NULL_HANDLE && index < count; ++index) {
         VkBool32 supported = VK_FALSE;
         if (const VkResult result = vki.vkGetPhysicalDeviceSurfaceSupportKHR(physical_device, index,
                                                                              surface, &supported);

@@ -23,7 +23,9 @@ inline constexpr const char* MISSING_QUEUE_FAMILIES =
     "Missing required queue families (Graphics or Present).";
 
 // Asks every family whether it can present to the surface until one can, whether or not a graphics
-// family exists; a failing surface query ends the search with its error.
+// family exists; a failing surface query ends the search with its error. Without a surface (a
+// headless device, which never presents) nothing is asked and the present family is the graphics
+// family.
 [[nodiscard]] Result<QueueFamilyIndices> find_queue_families(const InstanceCommands& vki,
                                                              VkPhysicalDevice physical_device,
                                                              VkSurfaceKHR surface);

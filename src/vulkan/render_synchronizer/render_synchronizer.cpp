@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "vulkan/device_data/vk_result.hpp"
 #include "vulkan/swapchain_data/swapchain_data.hpp"
@@ -44,22 +45,6 @@ Result<void> wait_for(const DeviceContext& device, VkFence fence) {
     return {};
 }
 
-// Whether a swapchain made now would have area: the surface's current extent, or the window's size
-// when the surface leaves the extent to the program (width UINT32_MAX).
-Result<bool> surface_has_area(const DeviceContext& device, const platform::Window& window) {
-    VkSurfaceCapabilitiesKHR capabilities{};
-    if (const VkResult result = device.vki.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
-            device.physical_device, device.surface, &capabilities);
-        result != VK_SUCCESS) {
-        return fail(result_error(result));
-    }
-    if (capabilities.currentExtent.width != std::numeric_limits<std::uint32_t>::max()) {
-        return capabilities.currentExtent.width != 0 && capabilities.currentExtent.height != 0;
-    }
-    const platform::PixelSize size = window.inner_size();
-    return size.width != 0 && size.height != 0;
-}
-
 }  // namespace
 
 Result<RenderSynchronizer> RenderSynchronizer::create(const DeviceContext& device,
@@ -83,6 +68,17 @@ Result<RenderSynchronizer> RenderSynchronizer::create(const DeviceContext& devic
     synchronizer.images_in_flight_.assign(image_count, VK_NULL_HANDLE);
     synchronizer.frames_in_flight_ = MAX_FRAMES_IN_FLIGHT;
     synchronizer.current_frame_ = 0;
+    return synchronizer;
+}
+
+Result<RenderSynchronizer> RenderSynchronizer::create_awaiting_swapchain(
+    const DeviceContext& device) {
+    auto synchronizer = create(device, 0);
+    if (!synchronizer) {
+        return synchronizer;
+    }
+    synchronizer->swapchain_built_ = false;
+    synchronizer->rebuild_pending_ = true;
     return synchronizer;
 }
 
@@ -158,33 +154,41 @@ Result<void> RenderSynchronizer::recreate_swapchain(const FrameTargets& targets)
     const DeviceContext& device = targets.device;
     targets.resized = false;
 
-    // A swapchain with a zero side is invalid: keep the old one until the surface has area again.
-    auto has_area = surface_has_area(device, targets.window);
-    if (!has_area) {
-        return fail(has_area.error());
+    // One reading decides whether to rebuild and is what the new swapchain is made from: a window
+    // minimised between two readings would otherwise reach the driver as a zero-sized swapchain.
+    auto reading = read_surface(targets.window, device);
+    if (!reading) {
+        return fail(std::move(reading.error()));
     }
-    if (!*has_area) {
+    if (!reading->has_area) {
+        // Keep the old swapchain, if any, until the surface has area again.
         rebuild_pending_ = true;
         return {};
     }
     rebuild_pending_ = false;
 
-    if (auto idle = check(device.vkd.vkDeviceWaitIdle(device.logical_device)); !idle) {
-        return idle;
+    if (swapchain_built_) {
+        if (auto idle = check(device.vkd.vkDeviceWaitIdle(device.logical_device)); !idle) {
+            return idle;
+        }
+        targets.renderer.destroy_swapchain_resources(device);
+        destroy_swapchain_state(targets.swapchain, device);
     }
-    targets.renderer.destroy_swapchain_resources(device);
-    destroy_swapchain_state(targets.swapchain, device);
 
-    auto swapchain = create_swapchain_state(targets.window, device);
+    auto swapchain = create_swapchain_state(*reading, device);
     if (!swapchain) {
-        return fail(swapchain.error());
+        return fail(std::move(swapchain.error()));
     }
     targets.swapchain = std::move(*swapchain);
 
-    if (auto recreated = targets.renderer.recreate_swapchain_resources(device, targets.swapchain);
-        !recreated) {
-        return recreated;
+    // The first swapchain of graphics made without area is the renderer's first too.
+    auto built = swapchain_built_
+                     ? targets.renderer.recreate_swapchain_resources(device, targets.swapchain)
+                     : targets.renderer.create(device, targets.swapchain);
+    if (!built) {
+        return built;
     }
+    swapchain_built_ = true;
     const std::size_t image_count = targets.swapchain.image_count();
     images_in_flight_.resize(image_count, VK_NULL_HANDLE);
     return resize_render_finished(device, image_count);

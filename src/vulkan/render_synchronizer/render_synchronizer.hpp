@@ -34,6 +34,13 @@ class RenderSynchronizer {
     [[nodiscard]] static Result<RenderSynchronizer> create(const DeviceContext& device,
                                                            std::size_t image_count);
 
+    // For graphics made while the window has no area, when no swapchain can be made: the
+    // synchronizer starts with no per-image objects and a rebuild pending. The first draw_frame
+    // that finds area builds the swapchain and hands it to the renderer's create; nothing is drawn
+    // before.
+    [[nodiscard]] static Result<RenderSynchronizer> create_awaiting_swapchain(
+        const DeviceContext& device);
+
     [[nodiscard]] Result<void> draw_frame(const FrameTargets& targets);
 
     // Image-available semaphores, then render-finished semaphores, then fences. The device must be
@@ -54,11 +61,15 @@ class RenderSynchronizer {
     // A rebuild found the surface with a zero extent (a minimised window) and was put off.
     [[nodiscard]] bool rebuild_pending() const { return rebuild_pending_; }
 
+    // Whether a swapchain, and with it the renderer's objects, exists: false only while a
+    // synchronizer made by create_awaiting_swapchain still waits for area.
+    [[nodiscard]] bool swapchain_built() const { return swapchain_built_; }
+
   private:
     RenderSynchronizer() = default;
 
-    // Rebuilds the swapchain and everything sized by it, or puts the rebuild off while the surface
-    // has no area.
+    // Rebuilds the swapchain and everything sized by it (or builds the first one), or puts the
+    // rebuild off while the surface has no area.
     [[nodiscard]] Result<void> recreate_swapchain(const FrameTargets& targets);
 
     // Grows or shrinks the per-image render-finished semaphores to the image count. The device
@@ -78,6 +89,7 @@ class RenderSynchronizer {
     std::size_t frames_in_flight_ = 0;
     std::size_t current_frame_ = 0;
     bool rebuild_pending_ = false;
+    bool swapchain_built_ = true;
 };
 
 }  // namespace quillmere::vulkan

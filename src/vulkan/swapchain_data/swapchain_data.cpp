@@ -32,8 +32,7 @@ Result<VkImageView> create_color_view(const DeviceContext& device, VkImage image
 
 }  // namespace
 
-Result<SwapchainState> create_swapchain_state(const platform::Window& window,
-                                              const DeviceContext& device) {
+Result<SurfaceReading> read_surface(const platform::Window& window, const DeviceContext& device) {
     auto families = find_queue_families(device.vki, device.physical_device, device.surface);
     if (!families) {
         return fail(std::move(families.error()));
@@ -42,19 +41,32 @@ Result<SwapchainState> create_swapchain_state(const platform::Window& window,
     if (!support) {
         return fail(std::move(support.error()));
     }
+    // The window is asked for its size only when the surface does not dictate one.
+    const bool follows_window = extent_follows_window(support->capabilities);
+    const platform::PixelSize inner_size =
+        follows_window ? window.inner_size() : platform::PixelSize{};
+    const VkExtent2D extent = choose_swapchain_extent(support->capabilities, inner_size);
+    // Judged before clamping: a zero-sized window is not drawn on at the smallest allowed extent.
+    const bool has_area = follows_window ? inner_size.width != 0 && inner_size.height != 0
+                                         : extent.width != 0 && extent.height != 0;
+    return SurfaceReading{*families, std::move(*support), extent, has_area};
+}
 
-    const auto surface_format = choose_surface_format(support->formats);
+Result<SwapchainState> create_swapchain_state(const SurfaceReading& reading,
+                                              const DeviceContext& device) {
+    if (!reading.has_area) {
+        return fail("The window has no area to build a swapchain for");
+    }
+    const SwapchainSupport& support = reading.support;
+    const auto surface_format = choose_surface_format(support.formats);
     if (!surface_format) {
         // Selection saw formats, but a rebuild asks the surface again and may find none.
         return fail("The surface offers no image formats to build a swapchain with");
     }
-    const VkPresentModeKHR present_mode = choose_present_mode(support->present_modes);
-    // The window is asked for its size only when the surface does not dictate one.
-    const platform::PixelSize inner_size =
-        extent_follows_window(support->capabilities) ? window.inner_size() : platform::PixelSize{};
-    const VkExtent2D extent = choose_swapchain_extent(support->capabilities, inner_size);
-    const std::uint32_t image_count = choose_image_count(support->capabilities);
-    const SwapchainSharing sharing = choose_sharing(*families);
+    const VkPresentModeKHR present_mode = choose_present_mode(support.present_modes);
+    const VkExtent2D extent = reading.extent;
+    const std::uint32_t image_count = choose_image_count(support.capabilities);
+    const SwapchainSharing sharing = choose_sharing(reading.families);
 
     VkSwapchainCreateInfoKHR description{};
     description.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
@@ -70,7 +82,7 @@ Result<SwapchainState> create_swapchain_state(const platform::Window& window,
     description.imageSharingMode = sharing.mode;
     description.queueFamilyIndexCount = sharing.family_count;
     description.pQueueFamilyIndices = sharing.family_count == 0 ? nullptr : sharing.families.data();
-    description.preTransform = support->capabilities.currentTransform;
+    description.preTransform = support.capabilities.currentTransform;
     description.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     description.presentMode = present_mode;
     description.clipped = VK_TRUE;
@@ -105,6 +117,15 @@ Result<SwapchainState> create_swapchain_state(const platform::Window& window,
         state.image_views.push_back(*view);
     }
     return state;
+}
+
+Result<SwapchainState> create_swapchain_state(const platform::Window& window,
+                                              const DeviceContext& device) {
+    auto reading = read_surface(window, device);
+    if (!reading) {
+        return fail(std::move(reading.error()));
+    }
+    return create_swapchain_state(*reading, device);
 }
 
 void destroy_swapchain_state(SwapchainState& state, const DeviceContext& device) {

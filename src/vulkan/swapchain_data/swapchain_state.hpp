@@ -15,6 +15,9 @@ struct SwapchainState {
     VkExtent2D extent{0, 0};
     std::vector<VkImage> images;           // owned by the swapchain
     std::vector<VkImageView> image_views;  // owned by this state
+    // The layout a drawn frame leaves its image in: ready to present. Images of the program's own
+    // that stand in for a swapchain's are left ready to be copied from instead.
+    VkImageLayout drawn_image_layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
 
     [[nodiscard]] std::size_t image_count() const { return images.size(); }
 };

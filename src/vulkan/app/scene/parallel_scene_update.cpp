@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
+#include <utility>
 
 #include "vulkan/app/scene/scene_clock.hpp"
 #include "vulkan/app/scene/scene_instances.hpp"
@@ -36,11 +38,23 @@ bool same_squares(const GlyphText& text, const std::vector<TextSquare>& squares)
 
 }  // namespace
 
-ParallelSceneUpdate::ParallelSceneUpdate(unsigned thread_count)
-    : pool_(thread_count),
+ParallelSceneUpdate::ParallelSceneUpdate(std::unique_ptr<WorkerPool> pool)
+    : pool_(std::move(pool)),
       backdrop_(backdrop_instance()),
-      worker_caches_(pool_.thread_count()),
+      worker_caches_(pool_->thread_count()),
       drawn_cells_(GRID_CELLS) {}
+
+Result<ParallelSceneUpdate> ParallelSceneUpdate::create(unsigned thread_count) {
+    Result<std::unique_ptr<WorkerPool>> pool = WorkerPool::create(thread_count);
+    if (!pool) {
+        return fail(pool.error());
+    }
+    try {
+        return ParallelSceneUpdate(std::move(*pool));
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for the lists of the scene update");
+    }
+}
 
 void ParallelSceneUpdate::refresh_text_index(const GlyphText& text) {
     if (same_squares(text, indexed_squares_)) {
@@ -64,7 +78,7 @@ UniformBufferObject ParallelSceneUpdate::update(SceneState& scene, std::uint32_t
             find_drawn_cells(inputs, static_cast<std::uint32_t>(column),
                              worker_caches_[worker].placement, &drawn_cells_[column * GRID_SIZE]);
     };
-    pool_.run(GRID_SIZE, find);
+    pool_->run(GRID_SIZE, find);
 
     std::size_t count = 0;
     for (std::size_t column = 0; column < GRID_SIZE; ++column) {
@@ -81,7 +95,7 @@ UniformBufferObject ParallelSceneUpdate::update(SceneState& scene, std::uint32_t
                           &drawn_cells_[column * GRID_SIZE], columns_[column].count,
                           worker_caches_[worker].terms, records + offsets_[column]);
     };
-    pool_.run(GRID_SIZE, build);
+    pool_->run(GRID_SIZE, build);
     records[count] = backdrop_;
 
     // Every cell's point test moves the anchor; the last cell's is the one that stays.

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "common/error.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "vulkan/app/gpu_records.hpp"
 #include "vulkan/app/scene/parallel_field_column.hpp"
@@ -23,15 +25,18 @@ namespace quillmere::vulkan {
 // The clock is read from the pool's threads, so it must be safe to call from several threads.
 class ParallelSceneUpdate {
   public:
-    // thread_count counts the calling thread; 0 means one per core.
-    explicit ParallelSceneUpdate(unsigned thread_count = 0);
+    // thread_count counts the calling thread; 0 means one per core. Fails when the threads or the
+    // memory for the update's lists cannot be had.
+    [[nodiscard]] static Result<ParallelSceneUpdate> create(unsigned thread_count = 0);
 
-    [[nodiscard]] unsigned thread_count() const { return pool_.thread_count(); }
+    [[nodiscard]] unsigned thread_count() const { return pool_->thread_count(); }
 
     [[nodiscard]] UniformBufferObject update(SceneState& scene, std::uint32_t width,
                                              std::uint32_t height, const platform::Clock& clock);
 
   private:
+    explicit ParallelSceneUpdate(std::unique_ptr<WorkerPool> pool);
+
     // Rebuilds the text index when the scene's text is not the one it was built from.
     void refresh_text_index(const GlyphText& text);
 
@@ -41,7 +46,7 @@ class ParallelSceneUpdate {
         ClockTerms terms;
     };
 
-    WorkerPool pool_;
+    std::unique_ptr<WorkerPool> pool_;
     GridWalk walk_ = GridWalk::walked();
     ModelData backdrop_;
     FieldFrame frame_;

@@ -2,6 +2,10 @@
 
 #include <chrono>
 #include <limits>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "platform/address_wait.hpp"
 
@@ -52,13 +56,38 @@ unsigned WorkerPool::core_count() {
     return cores == 0 ? 1 : cores;
 }
 
-WorkerPool::WorkerPool(unsigned thread_count) {
-    const unsigned total = thread_count == 0 ? core_count() : thread_count;
-    slots_ = std::make_unique<Slot[]>(total);
+std::thread start_system_thread(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
+
+WorkerPool::WorkerPool(unsigned total) : slots_(std::make_unique<Slot[]>(total)) {
     threads_.reserve(total - 1);
-    for (unsigned worker = 1; worker < total; ++worker) {
-        threads_.emplace_back([this, worker] { work(worker); });
+}
+
+Result<std::unique_ptr<WorkerPool>> WorkerPool::create(unsigned thread_count,
+                                                       const ThreadStarter& start_thread) {
+    const unsigned total = thread_count == 0 ? core_count() : thread_count;
+    const std::string pool_size = "a worker pool of " + std::to_string(total) + " threads";
+    std::unique_ptr<WorkerPool> pool;
+    try {
+        pool.reset(new WorkerPool(total));
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for " + pool_size);
     }
+    // Released on failure, the pool stops and joins the threads it has so far.
+    for (unsigned worker = 1; worker < total; ++worker) {
+        try {
+            WorkerPool* const owner = pool.get();
+            pool->threads_.push_back(start_thread([owner, worker] { owner->work(worker); }));
+        } catch (const std::system_error& error) {
+            const std::string thread = "thread " + std::to_string(worker + 1) + " of ";
+            return fail(Error("could not start " + thread + pool_size, {error.code().message()}));
+        } catch (const std::bad_alloc&) {
+            return fail("not enough memory to start thread " + std::to_string(worker + 1) + " of " +
+                        pool_size);
+        }
+    }
+    return pool;
 }
 
 WorkerPool::~WorkerPool() {

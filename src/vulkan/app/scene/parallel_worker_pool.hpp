@@ -3,12 +3,22 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "common/error.hpp"
+
 namespace quillmere::vulkan {
+
+// Starts a thread that runs `body`; throws what std::thread throws when the system has no thread
+// or no memory to give. Tests hand in one that fails.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+// The system's threads.
+[[nodiscard]] std::thread start_system_thread(std::function<void()> body);
 
 // A fixed set of threads kept for the life of the pool, which run batches of numbered tasks.
 // The calling thread takes part, so a pool of one thread runs everything on the caller. Running
@@ -18,8 +28,11 @@ namespace quillmere::vulkan {
 // each other closely (the two of a frame) do not each pay for waking every thread.
 class WorkerPool {
   public:
-    // thread_count counts the caller; 0 means one thread per core.
-    explicit WorkerPool(unsigned thread_count = 0);
+    // thread_count counts the caller; 0 means one thread per core. When a thread cannot be
+    // started, or the memory for the pool cannot be had, the threads already started are stopped
+    // and the error tells which thread failed and why.
+    [[nodiscard]] static Result<std::unique_ptr<WorkerPool>> create(
+        unsigned thread_count = 0, const ThreadStarter& start_thread = start_system_thread);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -44,6 +57,9 @@ class WorkerPool {
 
   private:
     using Call = void (*)(void* task, std::size_t index, unsigned worker);
+
+    // Room for `total` threads; none is started yet.
+    explicit WorkerPool(unsigned total);
 
     template <typename Task>
     static void call_task(void* task, std::size_t index, unsigned worker) {

@@ -1,0 +1,42 @@
+#include "vulkan/offscreen_data/offscreen_target.hpp"
+
+#include "vulkan/app/attachments.hpp"
+
+namespace quillmere::vulkan {
+
+Result<OffscreenTarget> create_offscreen_target(const DeviceContext& device, VkExtent2D extent,
+                                                std::size_t image_count) {
+    OffscreenTarget made;
+    made.state.format = OFFSCREEN_FORMAT;
+    made.state.extent = extent;
+    // No transition at the end of the render pass: the readback's barrier moves the image to a
+    // copy layout after the resolve's writes.
+    made.state.drawn_image_layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    for (std::size_t i = 0; i < image_count; ++i) {
+        const auto image = create_image(
+            device, extent.width, extent.height, VK_SAMPLE_COUNT_1_BIT, OFFSCREEN_FORMAT,
+            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+        if (!image) {
+            return std::unexpected(image.error());
+        }
+        made.state.images.push_back(image->image);
+        made.memory.push_back(image->memory);
+        const auto view =
+            create_image_view(device, image->image, OFFSCREEN_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT);
+        if (!view) {
+            return std::unexpected(view.error());
+        }
+        made.state.image_views.push_back(*view);
+    }
+    return made;
+}
+
+void destroy_offscreen_target(const DeviceContext& device, const OffscreenTarget& target) {
+    for (std::size_t i = 0; i < target.state.images.size(); ++i) {
+        const VkImageView view =
+            i < target.state.image_views.size() ? target.state.image_views[i] : VK_NULL_HANDLE;
+        destroy_attachment(device, view, target.state.images[i], target.memory[i]);
+    }
+}
+
+}  // namespace quillmere::vulkan

@@ -1,0 +1,46 @@
+#include "capture_loop.hpp"
+
+#include <algorithm>
+
+namespace quillmere::tools {
+
+std::uint64_t CapturePlan::frames_to_run() const {
+    if (every_frame) {
+        return frame_count;
+    }
+    if (selected.empty()) {
+        return 0;
+    }
+    return std::min(frame_count, *selected.rbegin() + 1);
+}
+
+Result<void> run_capture(FrameSource& source, const CapturePlan& plan, FrameSink& sink,
+                         std::span<FrameObserver* const> observers, const std::atomic<bool>& stop) {
+    const std::uint64_t frames = plan.frames_to_run();
+    for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        if (stop.load()) {
+            return fail("interrupted");
+        }
+        for (FrameObserver* observer : observers) {
+            observer->frame_started(frame);
+        }
+        const bool drawn = plan.draws(frame);
+        if (drawn) {
+            const auto pixels = source.draw(frame);
+            if (!pixels) {
+                return fail(pixels.error());
+            }
+            if (auto taken = sink.take(frame, *pixels); !taken) {
+                return taken;
+            }
+        } else {
+            source.advance(frame);
+        }
+        for (FrameObserver* observer : observers) {
+            observer->frame_finished(frame, drawn);
+        }
+    }
+    return {};
+}
+
+}  // namespace quillmere::tools

@@ -1,0 +1,70 @@
+#include "png_file.hpp"
+
+#include <cstring>
+#include <string>
+
+#include <png.h>
+
+namespace quillmere::tools {
+namespace {
+
+std::string png_message(const png_image& image) {
+    return std::string(image.message);
+}
+
+}  // namespace
+
+RgbImage rgb_from_bgra(std::uint32_t width, std::uint32_t height, std::span<const std::byte> bgra) {
+    const std::size_t count = std::size_t{width} * height;
+    RgbImage image{width, height, std::vector<std::uint8_t>(count * 3)};
+    for (std::size_t i = 0; i < count && (i + 1) * 4 <= bgra.size(); ++i) {
+        image.pixels[i * 3 + 0] = static_cast<std::uint8_t>(bgra[i * 4 + 2]);
+        image.pixels[i * 3 + 1] = static_cast<std::uint8_t>(bgra[i * 4 + 1]);
+        image.pixels[i * 3 + 2] = static_cast<std::uint8_t>(bgra[i * 4 + 0]);
+    }
+    return image;
+}
+
+Result<void> write_png(const std::filesystem::path& path, const RgbImage& image) {
+    if (image.pixels.size() != std::size_t{image.width} * image.height * 3) {
+        return fail("the picture's pixels do not fill " + std::to_string(image.width) + "x" +
+                    std::to_string(image.height));
+    }
+    png_image description;
+    std::memset(&description, 0, sizeof description);
+    description.version = PNG_IMAGE_VERSION;
+    description.width = image.width;
+    description.height = image.height;
+    description.format = PNG_FORMAT_RGB;
+    const auto stride = static_cast<png_int_32>(image.width * 3);
+    if (png_image_write_to_file(&description, path.c_str(), 0, image.pixels.data(), stride,
+                                nullptr) == 0) {
+        const std::string message = png_message(description);
+        png_image_free(&description);
+        return fail("could not write " + path.string() + ": " + message);
+    }
+    return {};
+}
+
+Result<RgbImage> read_png(const std::filesystem::path& path) {
+    png_image description;
+    std::memset(&description, 0, sizeof description);
+    description.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&description, path.c_str()) == 0) {
+        const std::string message = png_message(description);
+        png_image_free(&description);
+        return fail("could not read " + path.string() + ": " + message);
+    }
+    description.format = PNG_FORMAT_RGB;
+    RgbImage image{description.width, description.height,
+                   std::vector<std::uint8_t>(PNG_IMAGE_SIZE(description))};
+    const png_color black{0, 0, 0};
+    if (png_image_finish_read(&description, &black, image.pixels.data(), 0, nullptr) == 0) {
+        const std::string message = png_message(description);
+        png_image_free(&description);
+        return fail("could not read " + path.string() + ": " + message);
+    }
+    return image;
+}
+
+}  // namespace quillmere::tools

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "piped_process.hpp"
+
+namespace quillmere::tools {
+
+// How ffmpeg is to make the video.
+struct VideoSettings {
+    std::string ffmpeg = "ffmpeg";
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t fps = 0;
+    std::string video_codec;
+    std::optional<std::string> audio_codec;
+    std::filesystem::path soundtrack;  // a WAVE file whose first sample is at the first frame
+    std::filesystem::path output;      // its extension names the container
+};
+
+// Whether the codec is given 4:2:0 frames, which most players need from it and which need an
+// even width and height.
+[[nodiscard]] bool uses_420_frames(const std::string& video_codec);
+
+// ffmpeg's argument vector: raw frames (blue, green, red, unused byte) from standard input at the
+// capture's rate, the sound track from its file, both streams from their start, and no question
+// asked about the output file, which the capture has just reserved.
+[[nodiscard]] std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings);
+
+// ffmpeg running with the frames piped to it.
+class VideoEncoder {
+  public:
+    [[nodiscard]] static Result<VideoEncoder> start(const VideoSettings& settings);
+
+    [[nodiscard]] Result<void> add_frame(std::span<const std::byte> pixels);
+    // Ends the input and waits for ffmpeg to write the file.
+    [[nodiscard]] Result<void> finish();
+
+  private:
+    explicit VideoEncoder(PipedProcess process) : process_(std::move(process)) {}
+    PipedProcess process_;
+};
+
+}  // namespace quillmere::tools
