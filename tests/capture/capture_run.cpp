@@ -5,34 +5,14 @@
 #include <sstream>
 #include <string_view>
 
+#include "validation_output.hpp"
+
 namespace quillmere::test {
 namespace {
 
 constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 constexpr const char* LAYER_SETTINGS_FILE = "vk_layer_settings.txt";
-constexpr const char* LAYER_SETTINGS =
-    "khronos_validation.report_flags = error,warn,perf\n"
-    "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-    "khronos_validation.log_filename = stdout\n";
-
 }  // namespace
-
-std::vector<std::string> validation_messages(const std::string& output) {
-    constexpr std::string_view KINDS[] = {
-        "Validation Error:", "Validation Warning:", "Validation Performance Warning:",
-        "Validation Information:"};
-    std::vector<std::string> messages;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        for (const std::string_view kind : KINDS) {
-            if (line.find(kind) != std::string::npos) {
-                messages.push_back(line);
-                break;
-            }
-        }
-    }
-    return messages;
-}
 
 CaptureRun run_capture_tool(const std::filesystem::path& folder,
                             const std::vector<std::string>& arguments,

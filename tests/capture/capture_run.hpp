@@ -24,9 +24,6 @@ struct CaptureRun {
                                           const std::vector<std::string>& arguments,
                                           std::chrono::milliseconds limit);
 
-// The layer's message lines in `output`: errors, warnings, performance warnings, information.
-[[nodiscard]] std::vector<std::string> validation_messages(const std::string& output);
-
 // The files in `folder` and below, relative to it, sorted.
 [[nodiscard]] std::vector<std::string> files_in(const std::filesystem::path& folder);
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "process_runner.hpp"
+#include "validation_output.hpp"
 
 namespace quillmere::benchmark {
 namespace {
@@ -20,12 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
-
-// Every message the layer has, on standard output: the tool makes no messenger.
-constexpr const char* LAYER_SETTINGS =
-    "khronos_validation.report_flags = error,warn,perf\n"
-    "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-    "khronos_validation.log_filename = stdout\n";
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -43,7 +38,7 @@ class BenchmarkProcess : public ::testing::Test {
                  ("quillmere-benchmark-e2e-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / "vk_layer_settings.txt") << LAYER_SETTINGS;
+        std::ofstream(folder / "vk_layer_settings.txt") << test::LAYER_SETTINGS;
         environment = {
             {"VK_DRIVER_FILES", LAVAPIPE},
             {"VK_ICD_FILENAMES", std::nullopt},
@@ -98,17 +93,12 @@ TEST_F(BenchmarkProcess, ARangeAcrossACuePointIsReportedBySectionWithoutValidati
     ASSERT_EQ(finished.end, (test::ProcessEnd{0, std::nullopt}))
         << test::describe(finished.end) << "\n"
         << finished.error;
-    EXPECT_NE(finished.error.find("Insert instance layer \"VK_LAYER_KHRONOS_validation\""),
-              std::string::npos)
-        << finished.error;
+    EXPECT_NE(finished.error.find(test::LAYER_LOADED), std::string::npos) << finished.error;
     EXPECT_NE(finished.error.find("31/31 frames"), std::string::npos) << finished.error;
 
-    int messages = 0;
-    for (const std::string& line : lines_of(finished.output)) {
-        messages += line.find("Validation ") != std::string::npos ? 1 : 0;
-    }
-    std::printf("[ VALIDATION ] benchmark process: %d messages\n", messages);
-    EXPECT_EQ(messages, 0) << finished.output;
+    const std::size_t messages = test::validation_messages(finished.output).size();
+    std::printf("[ VALIDATION ] benchmark process: %zu messages\n", messages);
+    EXPECT_EQ(messages, 0u) << finished.output;
 
     EXPECT_NE(finished.output.find("Benchmark: 160x90 at 60 fps, frames 660 to 690 (31 frames"),
               std::string::npos)

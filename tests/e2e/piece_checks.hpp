@@ -7,22 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "piece_display.hpp"
+#include "validation_output.hpp"
 
 // What every end-to-end run of the program checks, whichever build and platform it runs.
 namespace quillmere::e2e {
 
-// The validation layer's settings: every message it has, on standard output (the program makes
-// no messenger of its own).
-inline constexpr const char* LAYER_SETTINGS =
-    "khronos_validation.report_flags = error,warn,perf\n"
-    "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-    "khronos_validation.log_filename = stdout\n";
-
-// What the loader writes to standard error, with VK_LOADER_DEBUG=layer, once the layer is in.
-inline constexpr const char* LAYER_LOADED = "Insert instance layer \"VK_LAYER_KHRONOS_validation\"";
-
-// The layer's messages in `output`, one line each.
-[[nodiscard]] std::vector<std::string> validation_messages(const std::string& output);
+using test::LAYER_LOADED;
+using test::LAYER_SETTINGS;
+using test::validation_messages;
 
 [[nodiscard]] std::string joined(const std::vector<std::string>& lines);
 

@@ -205,33 +205,33 @@ Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> a
         const std::string_view argument = arguments[i];
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* entry = nullptr;
         for (const OptionSpec& option : OPTIONS) {
             if (option.name == name) {
-                spec = &option;
+                entry = &option;
             }
         }
-        if (spec == nullptr || !name.starts_with("--")) {
+        if (entry == nullptr || !name.starts_with("--")) {
             return fail("unknown option \"" + std::string(argument) + "\"");
         }
-        if (!spec->repeatable && !seen.insert(spec->name).second) {
-            return fail(std::string(spec->name) + " given twice");
+        if (!entry->repeatable && !seen.insert(entry->name).second) {
+            return fail(std::string(entry->name) + " given twice");
         }
         std::string_view value;
-        if (spec->value.empty()) {
+        if (entry->value.empty()) {
             if (equals != std::string_view::npos) {
-                return fail(std::string(spec->name) + " takes no value");
+                return fail(std::string(entry->name) + " takes no value");
             }
         } else if (equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            return fail(std::string(spec->name) + " needs a value (" + std::string(spec->value) +
+            return fail(std::string(entry->name) + " needs a value (" + std::string(entry->value) +
                         ")");
         }
-        if (auto applied = spec->apply(options, value); !applied) {
-            return fail(std::string(spec->name) + ": " + applied.error().message());
+        if (auto applied = entry->apply(options, value); !applied) {
+            return fail(std::string(entry->name) + ": " + applied.error().message());
         }
     }
     if (options.help) {
