@@ -8,6 +8,8 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     libvulkan-dev glslc spirv-tools libsdl2-dev libglm-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the scene's sine and cosine: Arm's routines, built from newlib's sources
+    newlib-source
     # Windows cross-compilation check of the platform layer
     g++-mingw-w64-x86-64
     # running and testing without a GPU or a screen

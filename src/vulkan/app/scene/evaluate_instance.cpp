@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "common/trig_f32.hpp"
 #include "vulkan/app/scene/scene_matrices.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 #include "vulkan/app/scene/text_contains.hpp"
@@ -36,7 +37,7 @@ std::optional<InstanceShape> shape_instance(glm::vec2 c, glm::vec2 z0, glm::vec2
                                             float animation_time, float base_opacity, float t,
                                             GlyphText& text) {
     const bool on_text = text_contains(text, p.x, p.y, t);
-    const float pulse = std::cos(PULSE_FREQUENCY * t);
+    const float pulse = cos_f32(PULSE_FREQUENCY * t);
 
     const float v = static_cast<float>(escape_steps(c, z0)) / static_cast<float>(ITERATION_LIMIT);
     if (!on_text && ITERATION_CUT_OFF > v) {
@@ -54,14 +55,14 @@ std::optional<InstanceShape> shape_instance(glm::vec2 c, glm::vec2 z0, glm::vec2
     shape.opacity = base_opacity;
     if (base_opacity < RIPPLE_OPACITY_LIMIT) {
         ripple =
-            std::cos(((std::sin(t) + 1.0f) * RIPPLE_SPEED * 2.0f) * t + RIPPLE_WAVE_NUMBER * p.y) *
+            cos_f32(((sin_f32(t) + 1.0f) * RIPPLE_SPEED * 2.0f) * t + RIPPLE_WAVE_NUMBER * p.y) *
             ((1.0f - base_opacity) * (1.0f / (std::fabs(p.y) + 1.0f)));
         shape.opacity = base_opacity + RIPPLE_OPACITY * ripple;
     }
 
     shape.height =
         std::sqrt(p.y * p.y + p.x * p.x) * CONE_SLOPE +
-        std::sin(PI * r2 + (WAVE_RATE * v) * animation_time) * (((v * WAVE_AMPLITUDE) * v) * v) +
+        sin_f32(PI * r2 + (WAVE_RATE * v) * animation_time) * (((v * WAVE_AMPLITUDE) * v) * v) +
         ripple;
 
     // Cubes of half-extent up to BASE_SCALE at the start; over the ramp their length toward the
@@ -73,7 +74,7 @@ std::optional<InstanceShape> shape_instance(glm::vec2 c, glm::vec2 z0, glm::vec2
     const float settled = 1.0f - ramp;
     shape.length = std::max(pulse, 0.0f) * (beat * ramp) + settled * shape.cross_size;
 
-    shape.tilt = (std::cos(TILT_FREQUENCY * t) * TILT_DEGREES) * DEGREES_TO_RADIANS;
+    shape.tilt = (cos_f32(TILT_FREQUENCY * t) * TILT_DEGREES) * DEGREES_TO_RADIANS;
     shape.position = p;
 
     if (on_text) {

@@ -6,6 +6,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "common/trig_f32.hpp"
 #include "vulkan/app/scene/scene_clock.hpp"
 #include "vulkan/app/scene/scene_matrices.hpp"
 #include "vulkan/app/scene/simd_escape_time.hpp"
@@ -69,16 +70,16 @@ void ClockTerms::update(float t) {
         return;
     }
     time_bits = bits;
-    const float pulse = std::cos(PULSE_FREQUENCY * t);
+    const float pulse = cos_f32(PULSE_FREQUENCY * t);
     beat = (pulse + 1.0f) * 0.5f;
     beat_rest = 1.0f - beat;
     ramp = std::min(1.0f, t / RAMP_SECONDS);
     settled = 1.0f - ramp;
     pulse_length = std::max(pulse, 0.0f) * (beat * ramp);
-    ripple_phase = ((std::sin(t) + 1.0f) * RIPPLE_SPEED * 2.0f) * t;
+    ripple_phase = ((sin_f32(t) + 1.0f) * RIPPLE_SPEED * 2.0f) * t;
     text_cross = TEXT_SCALE * ramp;
     text_length = ramp * TEXT_LENGTH;
-    tilt = rotation_about_y((std::cos(TILT_FREQUENCY * t) * TILT_DEGREES) * DEGREES_TO_RADIANS);
+    tilt = rotation_about_y((cos_f32(TILT_FREQUENCY * t) * TILT_DEGREES) * DEGREES_TO_RADIANS);
 }
 
 namespace {
@@ -98,8 +99,8 @@ glm::mat4 scaling_of(float x, float y, float z) {
 }
 
 glm::mat4 spin_rotation(float angle) {
-    const float co = std::cos(angle);
-    const float si = std::sin(angle);
+    const float co = cos_f32(angle);
+    const float si = sin_f32(angle);
     const float j = 1.0f - co;
     const float ax = SPIN_AXIS_X;
     const float ay = SPIN_AXIS_Y;
@@ -172,13 +173,13 @@ void build_drawn_cells(const FieldInputs& inputs, std::uint32_t column, const Dr
         float ripple = 0.0f;
         float opacity = base_opacity;
         if (base_opacity < RIPPLE_OPACITY_LIMIT) {
-            ripple = std::cos(terms.ripple_phase + frame.ripple_offset[row]) *
+            ripple = cos_f32(terms.ripple_phase + frame.ripple_offset[row]) *
                      frame.ripple_amplitude[row];
             opacity = base_opacity + RIPPLE_OPACITY * ripple;
         }
 
         float height = std::sqrt(py * py + px * px) * CONE_SLOPE +
-                       std::sin(PI * r2 + frame.wave_time[n]) * frame.wave_amplitude[n] + ripple;
+                       sin_f32(PI * r2 + frame.wave_time[n]) * frame.wave_amplitude[n] + ripple;
         float cross_size =
             (terms.beat_rest * frame.value_squared_rest[n] + frame.value_squared[n] * terms.beat) *
             BASE_SCALE;

@@ -5,6 +5,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "common/trig_f32.hpp"
 #include "vulkan/app/scene/evaluate_instance.hpp"
 #include "vulkan/app/scene/scene_clock.hpp"
 #include "vulkan/app/scene/scene_matrices.hpp"
@@ -13,15 +14,15 @@ namespace quillmere::vulkan {
 
 glm::vec2 iteration_constant(float animation_time) {
     const float a = animation_time * ITERATION_CONSTANT_RATE;
-    const float k = ITERATION_CONSTANT_WOBBLE * std::cos(a) + 1.0f;
-    return {std::cos(a) * k, -std::sin(a) * k};
+    const float k = ITERATION_CONSTANT_WOBBLE * cos_f32(a) + 1.0f;
+    return {cos_f32(a) * k, -sin_f32(a) * k};
 }
 
 SampleMotion sample_motion(float animation_time) {
     SampleMotion motion;
-    motion.sin_t = std::sin(animation_time);
+    motion.sin_t = sin_f32(animation_time);
     motion.swell = motion.sin_t + 1.0f;
-    motion.circle = std::cos(animation_time * SAMPLE_WOBBLE_RATE);
+    motion.circle = cos_f32(animation_time * SAMPLE_WOBBLE_RATE);
     return motion;
 }
 

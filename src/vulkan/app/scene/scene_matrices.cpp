@@ -1,4 +1,5 @@
 #include "vulkan/app/scene/scene_matrices.hpp"
+#include "common/trig_f32.hpp"
 
 #include <cmath>
 
@@ -7,8 +8,8 @@
 namespace quillmere::vulkan {
 
 glm::mat4 axis_angle_rotation(glm::vec3 axis, float angle) {
-    const float co = std::cos(angle);
-    const float si = std::sin(angle);
+    const float co = cos_f32(angle);
+    const float si = sin_f32(angle);
     const float j = 1.0f - co;
     const float ax = axis.x;
     const float ay = axis.y;
@@ -23,8 +24,8 @@ glm::mat4 axis_angle_rotation(glm::vec3 axis, float angle) {
 }
 
 glm::mat4 rotation_about_y(float angle) {
-    const float co = std::cos(angle);
-    const float si = std::sin(angle);
+    const float co = cos_f32(angle);
+    const float si = sin_f32(angle);
     return glm::mat4(glm::vec4(co, 0.0f, -si, 0.0f), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f),
                      glm::vec4(si, 0.0f, co, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }

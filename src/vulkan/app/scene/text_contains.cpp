@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "common/trig_f32.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 
 namespace quillmere::vulkan {
 
 glm::vec2 text_anchor_at(float t) {
-    const float x = (TEXT_DRIFT * t) + (std::sin(TEXT_WOBBLE_FREQUENCY * t) + TEXT_START_X);
-    const float y = std::sqrt(std::fabs(std::cos(PULSE_FREQUENCY * t)));
+    const float x = (TEXT_DRIFT * t) + (sin_f32(TEXT_WOBBLE_FREQUENCY * t) + TEXT_START_X);
+    const float y = std::sqrt(std::fabs(cos_f32(PULSE_FREQUENCY * t)));
     return {x, y};
 }
 

@@ -1,0 +1,17 @@
+/* Arm's single-precision sine and cosine, under names of their own so that they never stand in for
+   the C library's sinf and cosf. */
+#ifndef QUILLMERE_ARM_SINCOSF_H
+#define QUILLMERE_ARM_SINCOSF_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+float quillmere_arm_sinf(float x);
+float quillmere_arm_cosf(float x);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
