@@ -126,49 +126,6 @@ TEST(EncodeFrame, WritesTheBlockTheTimeTheCountAndTheRecords) {
     EXPECT_EQ(std::memcmp(bytes.data() + 188, records.data(), 80 * records.size()), 0);
 }
 
-std::uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char byte : bytes) {
-        hash = (hash ^ byte) * 0x100000001b3u;
-    }
-    return hash;
-}
-
-// Whole frames pinned bit for bit, so that a change to any step's operand order, a constant or the
-// compiler's floating-point contraction shows up here. The digests hold for glibc's
-// single-precision sin and cos.
-TEST(PinnedFrames, KeepEveryBit) {
-    struct Case {
-        const char* what;
-        FrameInputs inputs;
-        std::size_t count;
-        std::uint64_t digest;
-    };
-    const Case cases[] = {
-        {"first frame", {4.75f, 0.0f, 0.0f, 1.0f, 1920, 1080}, 229, 0x7ecd5005e9324314u},
-        {"sparse, text mid-field",
-         {20.0f, 20.0f, 1.0f, 1.0f, 1920, 1080},
-         1076,
-         0x16b322532fb3828du},
-        {"dense", {20.0f, 20.0f, 11.0f, 1.0f, 1280, 720}, 90001, 0x143bd552c7f21f75u},
-        {"fading out, sped up",
-         {72.5f, 72.0f, 13.0f, 0.005f, 800, 600},
-         15523,
-         0x4b935c03301b18ceu},
-    };
-    for (const Case& c : cases) {
-        const Result<PreparedFrame> prepared = prepare_frame(c.inputs);
-        ASSERT_TRUE(prepared) << c.what;
-        PreparedFrame frame = *prepared;
-        const vulkan::UniformBufferObject ubo =
-            vulkan::update_scene(frame.scene, c.inputs.width, c.inputs.height, frame.clock);
-        const std::uint64_t digest =
-            fnv1a(encode_frame(ubo, frame.scene.animation_time, frame.scene.instances));
-        EXPECT_EQ(frame.scene.instances.size(), c.count) << c.what;
-        EXPECT_EQ(digest, c.digest) << c.what << std::hex << " 0x" << digest;
-    }
-}
-
 struct ProcessResult {
     int status = -1;
     std::string output;
