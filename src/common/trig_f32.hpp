@@ -16,4 +16,16 @@ inline float cos_f32(float x) {
     return quillmere_arm_cosf(x);
 }
 
+struct SinCos {
+    float sin;
+    float cos;
+};
+
+// The sine and cosine of one angle, reduced once: the same bits as sin_f32 and cos_f32.
+inline SinCos sin_cos_f32(float x) {
+    SinCos result{};
+    quillmere_arm_sincosf(x, &result.sin, &result.cos);
+    return result;
+}
+
 }  // namespace quillmere

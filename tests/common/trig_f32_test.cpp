@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -65,6 +66,28 @@ TEST(TrigF32, StaysWithinOneFloatOfTheDoublePrecisionValue) {
     }
     EXPECT_LE(worst_sin, 1u);
     EXPECT_LE(worst_cos, 1u);
+}
+
+// Computed together, the two are the same floats as apart, through both range reductions.
+TEST(TrigF32, TogetherGivesTheSameBitsAsApart) {
+    std::size_t differing = 0;
+    std::size_t compared = 0;
+    const auto compare = [&](float x) {
+        const SinCos both = sin_cos_f32(x);
+        differing +=
+            std::bit_cast<std::uint32_t>(both.sin) != std::bit_cast<std::uint32_t>(sin_f32(x));
+        differing +=
+            std::bit_cast<std::uint32_t>(both.cos) != std::bit_cast<std::uint32_t>(cos_f32(x));
+        ++compared;
+    };
+    for (float x = -1.0e4f; x < 1.0e4f; x += 0.0371f) {
+        compare(x);
+    }
+    for (float x = 1.0e4f; x < 1.0e38f; x *= 1.37f) {
+        compare(x);
+        compare(-x);
+    }
+    EXPECT_EQ(differing, 0u) << "of " << compared << " angles";
 }
 
 TEST(TrigF32, SpecialValues) {

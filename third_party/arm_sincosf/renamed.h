@@ -8,6 +8,7 @@
 
 #define sinf quillmere_arm_sinf
 #define cosf quillmere_arm_cosf
+#define sincosf quillmere_arm_sincosf
 #define __sincosf_table quillmere_arm_sincosf_table
 #define __inv_pio4 quillmere_arm_inv_pio4
 #define __math_invalidf quillmere_arm_math_invalidf

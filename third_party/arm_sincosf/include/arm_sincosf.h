@@ -9,6 +9,8 @@ extern "C" {
 
 float quillmere_arm_sinf(float x);
 float quillmere_arm_cosf(float x);
+/* Both at once, with one range reduction; the same bits as the two apart. */
+void quillmere_arm_sincosf(float x, float* sine, float* cosine);
 
 #ifdef __cplusplus
 }

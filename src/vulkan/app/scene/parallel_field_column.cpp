@@ -99,8 +99,9 @@ glm::mat4 scaling_of(float x, float y, float z) {
 }
 
 glm::mat4 spin_rotation(float angle) {
-    const float co = cos_f32(angle);
-    const float si = sin_f32(angle);
+    const SinCos turn = sin_cos_f32(angle);
+    const float co = turn.cos;
+    const float si = turn.sin;
     const float j = 1.0f - co;
     const float ax = SPIN_AXIS_X;
     const float ay = SPIN_AXIS_Y;

@@ -8,8 +8,9 @@
 namespace quillmere::vulkan {
 
 glm::mat4 axis_angle_rotation(glm::vec3 axis, float angle) {
-    const float co = cos_f32(angle);
-    const float si = sin_f32(angle);
+    const SinCos turn = sin_cos_f32(angle);
+    const float co = turn.cos;
+    const float si = turn.sin;
     const float j = 1.0f - co;
     const float ax = axis.x;
     const float ay = axis.y;
@@ -24,8 +25,9 @@ glm::mat4 axis_angle_rotation(glm::vec3 axis, float angle) {
 }
 
 glm::mat4 rotation_about_y(float angle) {
-    const float co = cos_f32(angle);
-    const float si = sin_f32(angle);
+    const SinCos turn = sin_cos_f32(angle);
+    const float co = turn.cos;
+    const float si = turn.sin;
     return glm::mat4(glm::vec4(co, 0.0f, -si, 0.0f), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f),
                      glm::vec4(si, 0.0f, co, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }

@@ -1,0 +1,2 @@
+#include "renamed.h"
+#include "libm/common/sincosf.c"
