@@ -7,9 +7,26 @@
 
 namespace quillmere::test {
 
+namespace {
+
+// Under a test run's load the shared Xvfb now and then refuses a connection; a few tries a fifth of
+// a second apart ride over that.
+constexpr int CONNECTION_ATTEMPTS = 5;
+constexpr Uint32 ATTEMPT_INTERVAL_MS = 200;
+
+}  // namespace
+
 SdlTestWindow::SdlTestWindow(int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return;
+    // The surfaces under test are Xlib ones: without this, an X connection that fails would leave
+    // SDL to fall back on another video driver, and the test to fail far from the cause.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    int attempt = 1;
+    while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (attempt == CONNECTION_ATTEMPTS) {
+            return;
+        }
+        ++attempt;
+        SDL_Delay(ATTEMPT_INTERVAL_MS);
     }
     window_ = SDL_CreateWindow("Tolmar #1 test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                width, height, SDL_WINDOW_SHOWN);
