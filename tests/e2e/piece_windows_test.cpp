@@ -33,9 +33,20 @@ constexpr const char* WINDOW_TITLE = "Tolmar #1";
 // The disk driver gets what the program asks for: 32-bit float stereo at 22,050 Hz.
 constexpr std::size_t DISK_BYTES_PER_SECOND = 22050 * 2 * 4;
 
+// Ends the prefix's Wine server and everything it runs. A server left by an earlier Wine program
+// (the Windows unit tests, or an earlier run) keeps the desktop it made on that program's display,
+// or on none; each run starts its own, on its own virtual display.
+void end_wine_session() {
+    auto ended =
+        test::ChildProcess::spawn({"wineserver", "-k"}, {{"WINEPREFIX", QUILLMERE_WINEPREFIX}});
+    ASSERT_TRUE(ended.has_value()) << ended.error().message();
+    ASSERT_TRUE(ended->wait(30s).has_value()) << "wineserver -k did not end within 30 s";
+}
+
 class WindowsPieceRun : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(end_wine_session());
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::temp_directory_path() /
                  ("quillmere-wine-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
@@ -64,6 +75,7 @@ class WindowsPieceRun : public ::testing::Test {
 
     void TearDown() override {
         piece.reset();
+        end_wine_session();
         display.reset();
         if (!HasFailure()) {
             std::filesystem::remove_all(folder);
