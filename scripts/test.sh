@@ -28,7 +28,4 @@ ctest --test-dir build/release -L e2e --output-on-failure
 # Under Wine: the Windows unit tests and the checks of the .exe, then its runs (one at a time, as
 # they share the Wine prefix and close the program by its name).
 ctest --test-dir build/windows -L windows --output-on-failure -j "$jobs"
-# The unit tests leave the prefix's Wine server running, with its desktop started where there was
-# no display; the runs of the program need one started on their own virtual display.
-WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
 ctest --test-dir build/release -L windows --output-on-failure
