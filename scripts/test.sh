@@ -10,9 +10,13 @@ scripts/install-dependencies.sh
 
 jobs=${QUILLMERE_JOBS:-$(nproc)}
 root=$PWD
+# The sanitizer tree builds what its labels need. Line tables (-g1) are all the sanitizers' reports
+# use, and take a fifth less building than full debugging information.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF
-cmake --build build/sanitize -j "$jobs"
+cmake --build build/sanitize -j "$jobs" --target tests_unit tests_gpu
 # The release tree builds only what its runs need: the programs and the end-to-end tests, of the
 # Linux program and of the Windows one.
 QUILLMERE_JOBS=$jobs scripts/build-release.sh quillmere tests_e2e tests_windows
