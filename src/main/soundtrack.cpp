@@ -1,9 +1,7 @@
 #include "main/soundtrack.hpp"
 
 #if defined(_MSC_VER)
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include "platform/windows_headers.hpp"
 #endif
 
 #if !defined(_MSC_VER)

@@ -13,11 +13,7 @@
 #endif
 
 #if defined(QUILLMERE_ADDRESS_WAIT_WINDOWS)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_headers.hpp"
 // WaitOnAddress is declared from Windows 8 on.
 #if _WIN32_WINNT < 0x0602
 #error "WaitOnAddress needs _WIN32_WINNT 0x0602 (Windows 8) or later"

@@ -3,12 +3,7 @@
 #include <utility>
 
 #if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-// libstdc++ for MinGW defines it already.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_headers.hpp"
 #else
 #include <dlfcn.h>
 #endif

@@ -1,12 +1,7 @@
 #include "platform/parent_console.hpp"
 
 #if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-// libstdc++ for MinGW defines it already.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_headers.hpp"
 
 #include <io.h>
 

@@ -3,14 +3,10 @@
 #include <cstdio>
 
 #if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-// libstdc++ for MinGW defines it already.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+#include "platform/windows_headers.hpp"
+
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>

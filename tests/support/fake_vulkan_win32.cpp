@@ -3,12 +3,7 @@
 
 #include "fake_vulkan.hpp"
 
-#define WIN32_LEAN_AND_MEAN
-// libstdc++ for MinGW defines it already.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_headers.hpp"
 
 #include <vulkan/vulkan_win32.h>
 

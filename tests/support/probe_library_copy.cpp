@@ -1,13 +1,9 @@
 #include "probe_library.hpp"
 
 #if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-// libstdc++ for MinGW defines it already.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+#include "platform/windows_headers.hpp"
+
 #include <process.h>
-#include <windows.h>
 #else
 #include <dlfcn.h>
 #include <unistd.h>

@@ -2,12 +2,9 @@
 #ifndef VK_USE_PLATFORM_WIN32_KHR
 #define VK_USE_PLATFORM_WIN32_KHR
 #endif
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+#include "platform/windows_headers.hpp"
+
 #include <vulkan/vulkan.h>
-#include <windows.h>
 
 #include "vulkan/device_data/window_surface.hpp"
 
