@@ -6,8 +6,17 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <future>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "finish_within.hpp"
 
 namespace quillmere::benchmark {
 namespace {
@@ -72,6 +81,90 @@ TEST_F(ReportFile, IsReplacedWholeAndNothingIsLeftWhenItCannotBeWritten) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u);  // bench.csv and the directory, no partial file
+}
+
+// Names in the folder besides those given: what a write left behind.
+std::vector<std::string> other_names(const std::filesystem::path& folder,
+                                     const std::vector<std::string>& expected) {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+            others.push_back(name);
+        }
+    }
+    return others;
+}
+
+TEST_F(ReportFile, WhatIsNotARegularFileIsWrittenToAndKept) {
+    // A FIFO: its reader gets the report, and the FIFO is still there.
+    const std::filesystem::path fifo = directory / "b.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read_back = std::async(std::launch::async, [fifo] { return read(fifo); });
+    const auto through_fifo =
+        test::finish_within(test::HANG_LIMIT, [fifo] { return write_report_file(fifo, "a,b\n"); });
+    ASSERT_TRUE(through_fifo) << "the write to the FIFO hung";
+    ASSERT_TRUE(*through_fifo) << through_fifo->error().message();
+    EXPECT_EQ(read_back.get(), "a,b\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // A device node, as /dev/null: written to, never replaced.
+    ASSERT_TRUE(write_report_file("/dev/null", "a,b\n"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    const auto full = write_report_file("/dev/full", "a,b\n");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().message(),
+              "Could not write the report to /dev/full: No space left on device");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_EQ(other_names(directory, {"b.csv"}), std::vector<std::string>{});
+}
+
+TEST_F(ReportFile, ALinkIsFollowedAndKeptAndItsTargetReplacedWhole) {
+    const std::filesystem::path target = directory / "real.csv";
+    std::ofstream(target) << "old\n";
+    const std::filesystem::path link = directory / "b.csv";
+    std::filesystem::create_symlink("real.csv", link);
+    ASSERT_TRUE(write_report_file(link, "new\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read(target), "new\n");
+
+    // A link that leads nowhere yet: the file is made where it leads.
+    const std::filesystem::path dangling = directory / "c.csv";
+    std::filesystem::create_symlink("made.csv", dangling);
+    ASSERT_TRUE(write_report_file(dangling, "made\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(read(directory / "made.csv"), "made\n");
+    EXPECT_EQ(other_names(directory, {"real.csv", "b.csv", "c.csv", "made.csv"}),
+              std::vector<std::string>{});
+}
+
+TEST_F(ReportFile, TheUsersFilesBesideItAreNeverTouched) {
+    // Names a fixed temporary name would have taken.
+    for (const char* name : {"b.csv.partial", ".b.csv.partial", "b.csv.tmp"}) {
+        std::ofstream(directory / name) << "the user's\n";
+    }
+    ASSERT_TRUE(write_report_file(directory / "b.csv", "a\n"));
+    EXPECT_EQ(read(directory / "b.csv"), "a\n");
+    for (const char* name : {"b.csv.partial", ".b.csv.partial", "b.csv.tmp"}) {
+        EXPECT_EQ(read(directory / name), "the user's\n") << name;
+    }
+    EXPECT_EQ(other_names(directory, {"b.csv", "b.csv.partial", ".b.csv.partial", "b.csv.tmp"}),
+              std::vector<std::string>{});
+}
+
+TEST(ReportStream, AReportThatCannotBeWrittenIsAnError) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    const auto written = write_report_stream(full, std::string(100, 'x'), "the report");
+    std::fclose(full);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(),
+              "Could not write the report to standard output: No space left on device");
+
+    std::FILE* null = std::fopen("/dev/null", "w");
+    ASSERT_NE(null, nullptr);
+    EXPECT_TRUE(write_report_stream(null, "a\n", "the report"));
+    std::fclose(null);
 }
 
 }  // namespace
