@@ -1,6 +1,7 @@
 // quillmere-capture: the piece rendered offline, every frame exactly as a viewer with a perfect
 // display would see it, to a video with its soundtrack, to stills or to frame files.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "benchmark_command.hpp"
+#include "benchmark_output.hpp"
 #include "capture_loop.hpp"
 #include "capture_options.hpp"
 #include "capture_outputs.hpp"
@@ -16,8 +18,13 @@
 #include "frame_timeline.hpp"
 #include "offscreen_capture.hpp"
 #include "pending_outputs.hpp"
+#include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "progress_report.hpp"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -41,19 +48,37 @@ int failed(const quillmere::Error& error) {
     return quillmere::EXIT_STARTUP_FAILURE;
 }
 
+bool descriptor_closed(int fd) {
+#if defined(_WIN32)
+    static_cast<void>(fd);
+    return false;
+#else
+    return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace quillmere;
     using namespace quillmere::tools;
+    // Closed standard streams get the null device, so that no file opened later takes their
+    // place; a closed standard output is remembered, as what is printed there would be lost.
+    const bool output_closed = descriptor_closed(1);
+    platform::ensure_standard_streams_open();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const Result<CaptureOptions> options = parse_capture_options(arguments);
     if (!options) {
         return bad_arguments(options.error().message());
     }
     if (options->help) {
-        std::fputs(capture_usage().c_str(), stdout);
-        return 0;
+        if (output_closed) {
+            return failed(
+                quillmere::Error("standard output is closed: the help has nowhere to go"));
+        }
+        const Result<void> printed =
+            benchmark::write_report_stream(stdout, capture_usage(), "the help");
+        return printed ? 0 : failed(printed.error());
     }
     const FrameTimeline timeline(options->fps);
     auto plan = plan_outputs(*options, timeline);
@@ -66,10 +91,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A write to an ffmpeg that has gone must fail, not end the program; Ctrl-C and SIGTERM end
-    // the capture between frames, leaving nothing behind.
+    if (options->benchmark && output_closed) {
+        return failed(quillmere::Error("standard output is closed: the report has nowhere to go"));
+    }
+
+    // A write to an ffmpeg that has gone must fail, not end the program; Ctrl-C, SIGTERM and
+    // SIGHUP (a closed terminal or a dropped remote session) end the capture within a second,
+    // leaving nothing behind.
 #if !defined(_WIN32)
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGHUP, request_stop);
 #endif
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
@@ -88,7 +119,7 @@ int main(int argc, char** argv) {
     // Declared before the outputs, so that ffmpeg has ended before unfinished files are removed.
     PendingOutputs pending;
     const CapturePlan frames = plan->frames;
-    auto outputs = CaptureOutputs::open(*options, timeline, std::move(*plan), pending);
+    auto outputs = CaptureOutputs::open(*options, timeline, std::move(*plan), pending, &g_stop);
     if (!outputs) {
         return failed(outputs.error());
     }
