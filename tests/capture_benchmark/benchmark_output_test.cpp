@@ -6,17 +6,15 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "finish_within.hpp"
 
 namespace quillmere::benchmark {
 namespace {
@@ -96,27 +94,30 @@ std::vector<std::string> other_names(const std::filesystem::path& folder,
     return others;
 }
 
+// Devices, FIFOs and /dev/stdout take one path: anything that is not a regular file. The test
+// uses FIFOs of its own, never the system's nodes, which a fault here would replace.
 TEST_F(ReportFile, WhatIsNotARegularFileIsWrittenToAndKept) {
-    // A FIFO: its reader gets the report, and the FIFO is still there.
     const std::filesystem::path fifo = directory / "b.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto read_back = std::async(std::launch::async, [fifo] { return read(fifo); });
-    const auto through_fifo =
-        test::finish_within(test::HANG_LIMIT, [fifo] { return write_report_file(fifo, "a,b\n"); });
-    ASSERT_TRUE(through_fifo) << "the write to the FIFO hung";
-    ASSERT_TRUE(*through_fifo) << through_fifo->error().message();
-    EXPECT_EQ(read_back.get(), "a,b\n");
-    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-
-    // A device node, as /dev/null: written to, never replaced.
-    ASSERT_TRUE(write_report_file("/dev/null", "a,b\n"));
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-    const auto full = write_report_file("/dev/full", "a,b\n");
-    ASSERT_FALSE(full);
-    EXPECT_EQ(full.error().message(),
-              "Could not write the report to /dev/full: No space left on device");
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
-    EXPECT_EQ(other_names(directory, {"b.csv"}), std::vector<std::string>{});
+    const std::filesystem::path link = directory / "link.csv";
+    std::filesystem::create_symlink("b.csv", link);
+    for (const std::filesystem::path& path : {fifo, link}) {
+        SCOPED_TRACE(path.filename().string());
+        // The reading end, opened first without waiting, holds what is written; the FIFO (and
+        // the link to it) are still there after.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const auto written = write_report_file(path, "a,b\n");
+        std::string received(64, '\0');
+        const ssize_t got = ::read(reader, received.data(), received.size());
+        ::close(reader);
+        ASSERT_TRUE(written) << written.error().message();
+        received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        EXPECT_EQ(received, "a,b\n");
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(other_names(directory, {"b.csv", "link.csv"}), std::vector<std::string>{});
 }
 
 TEST_F(ReportFile, ALinkIsFollowedAndKeptAndItsTargetReplacedWhole) {
