@@ -2,6 +2,7 @@
 // an earlier capture's frames are replaced only when asked, and failures name the user's file.
 #include "capture_outputs.hpp"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +206,32 @@ TEST_F(CaptureFolder, AVideoPathThatIsADirectoryIsRefusedBeforeAnythingIsDrawn) 
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "--output " + (folder / "v.mp4").string() +
                                              " is a directory: give the video's file name");
+}
+
+TEST_F(CaptureFolder, AVideoPathThatIsALinkReplacesWhereItLeadsAndKeepsTheLink) {
+    touch("real.mp4", "earlier");
+    std::filesystem::create_symlink("real.mp4", folder / "v.mp4");
+    {
+        PendingOutputs pending;
+        const std::filesystem::path temporary = pending.reserve(folder / "v.mp4");
+        EXPECT_EQ(temporary.extension(), ".mp4");
+        std::ofstream(temporary) << "new";
+        ASSERT_TRUE(pending.commit());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "v.mp4"));
+    std::ifstream real(folder / "real.mp4");
+    std::string text;
+    real >> text;
+    EXPECT_EQ(text, "new");
+    EXPECT_EQ(names(""), (std::vector<std::string>{"real.mp4", "v.mp4"}));
+
+    // A FIFO (as a device would be) is refused before anything is drawn.
+    ASSERT_EQ(::mkfifo((folder / "f.mp4").c_str(), 0600), 0);
+    const auto refused =
+        plan_outputs(parsed({"--output", (folder / "f.mp4").string()}), FrameTimeline(60));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "--output " + (folder / "f.mp4").string() +
+                                             " is not a regular file: give a file for the video");
 }
 
 }  // namespace

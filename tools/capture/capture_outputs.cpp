@@ -120,6 +120,13 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
         return fail("--output " + options.video->string() +
                     " is a directory: give the video's file name");
     }
+    // A device or a FIFO would be replaced by the final rename, and ffmpeg needs a file it can
+    // seek in to finish a video.
+    if (options.video && std::filesystem::exists(*options.video, error) &&
+        !std::filesystem::is_regular_file(*options.video, error)) {
+        return fail("--output " + options.video->string() +
+                    " is not a regular file: give a file for the video");
+    }
     if (options.frames_dir) {
         plan.earlier_frames = frame_files_in(*options.frames_dir);
         if (!plan.earlier_frames.empty() && !options.replace_frames) {

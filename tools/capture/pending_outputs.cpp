@@ -28,10 +28,21 @@ PendingOutputs::~PendingOutputs() {
 }
 
 std::filesystem::path PendingOutputs::reserve(const std::filesystem::path& final_path) {
-    const std::string name = temporary_file_name(final_path.stem().string(), token_, next_++,
+    // A link is followed: the file it leads to is replaced, and the link kept. The temporary
+    // name keeps the extension asked for, which tells ffmpeg the format.
+    std::filesystem::path target = final_path;
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, error); ++hops) {
+        const std::filesystem::path leads_to = std::filesystem::read_symlink(target, error);
+        if (error) {
+            break;
+        }
+        target = leads_to.is_absolute() ? leads_to : target.parent_path() / leads_to;
+    }
+    const std::string name = temporary_file_name(target.stem().string(), token_, next_++,
                                                  final_path.extension().string());
-    const std::filesystem::path temporary = final_path.parent_path() / name;
-    reserved_.push_back({temporary, final_path});
+    const std::filesystem::path temporary = target.parent_path() / name;
+    reserved_.push_back({temporary, target});
     return temporary;
 }
 

@@ -19,7 +19,8 @@ class PendingOutputs {
     PendingOutputs(const PendingOutputs&) = delete;
     PendingOutputs& operator=(const PendingOutputs&) = delete;
 
-    // The temporary name to write `final_path` under (see temporary_names.hpp).
+    // The temporary name to write `final_path` under (see temporary_names.hpp). When
+    // `final_path` is a symbolic link, the file it leads to is the one replaced.
     [[nodiscard]] std::filesystem::path reserve(const std::filesystem::path& final_path);
     // A working file beside `beside`, removed whatever happens.
     [[nodiscard]] std::filesystem::path scratch(const std::filesystem::path& beside,
