@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,16 @@ int failed(const quillmere::Error& error) {
     return quillmere::EXIT_STARTUP_FAILURE;
 }
 
+// Standard output closed once all is printed: a file system that reports a failed write only at
+// the close (NFS, a quota) still fails the run.
+int closed_output() {
+    if (std::fclose(stdout) != 0) {
+        return failed(quillmere::Error(std::string("could not write to standard output: ") +
+                                       std::strerror(errno)));
+    }
+    return 0;
+}
+
 bool descriptor_closed(int fd) {
 #if defined(_WIN32)
     static_cast<void>(fd);
@@ -78,7 +89,7 @@ int main(int argc, char** argv) {
         }
         const Result<void> printed =
             benchmark::write_report_stream(stdout, capture_usage(), "the help");
-        return printed ? 0 : failed(printed.error());
+        return printed ? closed_output() : failed(printed.error());
     }
     const FrameTimeline timeline(options->fps);
     auto plan = plan_outputs(*options, timeline);
@@ -114,7 +125,7 @@ int main(int argc, char** argv) {
     if (options->benchmark) {
         const Result<void> measured =
             benchmark::run_benchmark_command(*options, timeline, **source, g_stop, stdout);
-        return measured ? 0 : failed(measured.error());
+        return measured ? closed_output() : failed(measured.error());
     }
     // Declared before the outputs, so that ffmpeg has ended before unfinished files are removed.
     PendingOutputs pending;
