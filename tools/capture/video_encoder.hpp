@@ -35,10 +35,11 @@ struct VideoSettings {
 // asked about the output file, which the capture has just reserved.
 [[nodiscard]] std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings);
 
-// How long ffmpeg may keep the capture waiting. x264's slowest preset at 3840x2160 on two cores
-// takes about 1 to 3 s a frame, so a minute without a byte read is a child that stopped reading;
-// after the last frame it still has its lookahead (about 70 frames) to encode and the index to
-// move to the front, a few minutes at worst there, so it gets ten.
+// How long ffmpeg may keep the capture waiting. x264's slowest preset (placebo) at 3840x2160 on
+// two cores took 1.2 s a frame of a test pattern here, a few seconds for harder pictures, so a
+// minute without a byte read is a child that stopped reading. After the last frame it still has
+// its lookahead (about 70 frames) to encode and the index to move to the front, a few minutes at
+// worst, so it gets ten.
 [[nodiscard]] ProcessLimits encoder_limits(const std::atomic<bool>* stop);
 
 // ffmpeg running with the frames piped to it.
