@@ -224,14 +224,33 @@ TEST_F(CaptureFolder, AVideoPathThatIsALinkReplacesWhereItLeadsAndKeepsTheLink) 
     real >> text;
     EXPECT_EQ(text, "new");
     EXPECT_EQ(names(""), (std::vector<std::string>{"real.mp4", "v.mp4"}));
+}
 
-    // A FIFO (as a device would be) is refused before anything is drawn.
-    ASSERT_EQ(::mkfifo((folder / "f.mp4").c_str(), 0600), 0);
-    const auto refused =
-        plan_outputs(parsed({"--output", (folder / "f.mp4").string()}), FrameTimeline(60));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(), "--output " + (folder / "f.mp4").string() +
-                                             " is not a regular file: give a file for the video");
+// A FIFO (as a device would be) where a file is to go is refused before anything is drawn: the
+// final rename would replace it.
+TEST_F(CaptureFolder, AFifoWhereAFileIsToGoIsRefused) {
+    std::filesystem::create_directories(folder / "frames");
+    for (const char* name : {"f.mp4", "still-1.000.png", "frames/frame-000003.png"}) {
+        ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
+    }
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--output", (folder / "f.mp4").string()},
+         "--output " + (folder / "f.mp4").string() +
+             " is not a regular file: give a file for the video"},
+        {{"--still", "1", "--stills-dir", folder.string()},
+         "--still: " + (folder / "still-1.000.png").string() + " is not a regular file"},
+        {{"--frames", (folder / "frames").string(), "--replace"},
+         "--frames: " + (folder / "frames/frame-000003.png").string() + " is not a regular file"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const auto refused = plan_outputs(parsed(arguments), FrameTimeline(60));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message(), message);
+    }
 }
 
 }  // namespace

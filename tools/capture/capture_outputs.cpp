@@ -82,15 +82,20 @@ bool is_frame_file_name(const std::string& name) {
 
 namespace {
 
+// Whether `path` is there but is no regular file (after links): a directory, a device or a
+// FIFO, which the final rename would fail on or replace.
+bool in_the_way(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
+}
+
 // The frame files already in `directory`, sorted; none when it does not exist.
 std::vector<std::filesystem::path> frame_files_in(const std::filesystem::path& directory) {
     std::vector<std::filesystem::path> found;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
          entry.increment(error)) {
-        std::error_code status_error;
-        if (entry->is_regular_file(status_error) &&
-            is_frame_file_name(entry->path().filename().string())) {
+        if (is_frame_file_name(entry->path().filename().string())) {
             found.push_back(entry->path());
         }
     }
@@ -113,7 +118,11 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
             return fail(text);
         }
         plan.frames.selected.insert(*frame);
-        plan.stills[*frame].push_back(options.stills_dir / still_file_name(seconds));
+        const std::filesystem::path still = options.stills_dir / still_file_name(seconds);
+        if (in_the_way(still)) {
+            return fail("--still: " + still.string() + " is not a regular file");
+        }
+        plan.stills[*frame].push_back(still);
     }
     std::error_code error;
     if (options.video && std::filesystem::is_directory(*options.video, error)) {
@@ -122,13 +131,17 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
     }
     // A device or a FIFO would be replaced by the final rename, and ffmpeg needs a file it can
     // seek in to finish a video.
-    if (options.video && std::filesystem::exists(*options.video, error) &&
-        !std::filesystem::is_regular_file(*options.video, error)) {
+    if (options.video && in_the_way(*options.video)) {
         return fail("--output " + options.video->string() +
                     " is not a regular file: give a file for the video");
     }
     if (options.frames_dir) {
         plan.earlier_frames = frame_files_in(*options.frames_dir);
+        for (const std::filesystem::path& earlier : plan.earlier_frames) {
+            if (in_the_way(earlier)) {
+                return fail("--frames: " + earlier.string() + " is not a regular file");
+            }
+        }
         if (!plan.earlier_frames.empty() && !options.replace_frames) {
             return fail("--frames " + options.frames_dir->string() + " holds " +
                         std::to_string(plan.earlier_frames.size()) +
