@@ -49,6 +49,16 @@ TEST(CaptureOptions, EveryOptionTakesItsValueAfterASpaceOrAnEqualsSign) {
     const auto webm = parse({"--output", "a.webm"});
     ASSERT_TRUE(webm);
     EXPECT_EQ(chosen_video_codec(*webm), "libvpx-vp9");
+    const auto upper = parse({"--output", "A.WEBM"});
+    ASSERT_TRUE(upper);
+    EXPECT_EQ(chosen_video_codec(*upper), "libvpx-vp9");
+    for (const char* name : {"a.mp4", "a.m4v", "a.mov", "a.MKV", "-a.avi", "dir.d/a b.mp4"}) {
+        EXPECT_TRUE(parse({"--output", name})) << name;
+    }
+    const auto zero = parse({"--still", "0", "--frames", "f", "--replace"});
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->stills, std::vector<double>{0.0});
+    EXPECT_TRUE(zero->replace_frames);
     const auto help = parse({"--help"});
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->help);
@@ -73,6 +83,17 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--still", "-1"}, "--still: expected seconds into the run"},
         {{"--still", "nan"}, "--still: expected seconds into the run"},
         {{"--still", "5", "--codec="}, "--codec: expected an encoder name"},
+        {{"--still", "-0"}, "--still: expected seconds into the run, such as 30.0, not \"-0\""},
+        {{"--benchmark", "--from", "-0.0"}, "--from: expected seconds into the run"},
+        {{"--output", "a.gif"},
+         "--output: \"a.gif\" names a picture, not a video: use --still SECONDS for single "
+         "frames or --frames DIR for every frame"},
+        {{"--output", "shot.PNG"}, "--output: \"shot.PNG\" names a picture, not a video"},
+        {{"--output", "a.xyz"},
+         "--output: \"a.xyz\" has an unknown video extension: give a file ending in .mp4, .m4v, "
+         ".mov, .mkv, .webm or .avi (for pictures, --still or --frames)"},
+        {{"--output", "video"}, "--output: \"video\" has no extension: give a file ending in"},
+        {{"--still", "5", "--replace"}, "--replace goes with --frames"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto options = parse(arguments);
@@ -83,9 +104,9 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithTheReason) {
 
 TEST(CaptureOptions, TheHelpNamesEveryOption) {
     const std::string usage = capture_usage();
-    for (const char* option :
-         {"--output FILE", "--size WxH", "--fps N", "--codec NAME", "--audio-codec NAME",
-          "--still SECONDS", "--stills-dir DIR", "--frames DIR", "--ffmpeg PROGRAM", "--help"}) {
+    for (const char* option : {"--output FILE", "--size WxH", "--fps N", "--codec NAME",
+                               "--audio-codec NAME", "--still SECONDS", "--stills-dir DIR",
+                               "--frames DIR", "--replace", "--ffmpeg PROGRAM", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

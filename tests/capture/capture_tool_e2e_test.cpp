@@ -1,15 +1,23 @@
 // quillmere-capture run as a process: a short video with its sound, the failures that must leave
 // nothing behind, and an interrupted capture. The validation layer is forced on in every run.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "capture_run.hpp"
+#include "finish_within.hpp"
 
 namespace quillmere::test {
 namespace {
@@ -141,6 +149,198 @@ TEST_F(CaptureTool, AnInterruptedCaptureEndsAtOnceAndLeavesNothing) {
     EXPECT_NE(child->text(OutputStream::error).find("Error: interrupted"), std::string::npos)
         << child->text(OutputStream::error);
     EXPECT_TRUE(files_in(folder).empty()) << files_in(folder).front();
+}
+
+// A stand-in for ffmpeg in `folder`: it writes its process id to `pid`, ignores the signals a
+// capture gets, then runs `body`; exec keeps the id, so the test watches the very process the
+// frames are piped to.
+std::string fake_ffmpeg(const std::filesystem::path& folder, const std::string& body) {
+    const std::filesystem::path path = folder / "fake-ffmpeg";
+    std::ofstream(path) << "#!/bin/sh\necho $$ > '" << (folder / "pid").string()
+                        << "'\ntrap '' TERM INT HUP\n"
+                        << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+}
+
+int pid_in(const std::filesystem::path& file, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int pid = 0;
+    while (pid == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream(file) >> pid;
+        std::this_thread::sleep_for(50ms);
+    }
+    return pid;
+}
+
+bool process_gone(int pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+const std::vector<EnvironmentChange> LAVAPIPE_ONLY{
+    {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}};
+
+// Whatever ffmpeg does, a signal ends the capture at once, with nothing left behind: one that
+// never reads its input (the tool is blocked writing the second frame), and one that reads it all
+// and never exits (the tool waits for it after the last frame).
+TEST_F(CaptureTool, ASignalEndsTheCaptureWhateverFfmpegDoes) {
+    const struct {
+        const char* what;
+        const char* ffmpeg;
+        const char* fps;
+        const char* ready;  // on standard error once the tool is waiting on ffmpeg
+        int signal;
+    } cases[] = {
+        {"SIGTERM, ffmpeg not reading", "exec sleep 1000", "60", "", SIGTERM},
+        {"SIGINT, ffmpeg not reading", "exec sleep 1000", "60", "", SIGINT},
+        {"SIGHUP, ffmpeg not reading", "exec sleep 1000", "60", "", SIGHUP},
+        {"SIGHUP, ffmpeg never exiting", "cat > /dev/null; exec sleep 1000", "1",
+         "76/76 frames  100.0%", SIGHUP},
+    };
+    for (const auto& [what, ffmpeg, fps, ready, signal] : cases) {
+        SCOPED_TRACE(what);
+        const std::filesystem::path place = folder / std::to_string(signal) / fps;
+        const std::filesystem::path tools = place / "tools";
+        const std::filesystem::path out = place / "out";
+        std::filesystem::create_directories(tools);
+        std::filesystem::create_directories(out);
+        auto child = ChildProcess::spawn(
+            {QUILLMERE_CAPTURE_BINARY, "--size", "160x90", "--fps", fps, "--output",
+             (out / "v.mp4").string(), "--ffmpeg", fake_ffmpeg(tools, ffmpeg)},
+            LAVAPIPE_ONLY);
+        ASSERT_TRUE(child) << child.error().message();
+        const int ffmpeg_pid = pid_in(tools / "pid", 120s);
+        ASSERT_GT(ffmpeg_pid, 0) << child->text(OutputStream::error);
+        if (*ready != '\0') {
+            ASSERT_TRUE(child->wait_for_text(OutputStream::error, ready, 300s))
+                << child->text(OutputStream::error);
+        }
+        std::this_thread::sleep_for(1s);  // well into the wait on ffmpeg
+        const auto sent = std::chrono::steady_clock::now();
+        child->send_signal(signal);
+        const auto end = child->wait(60s);
+        ASSERT_TRUE(end) << "the capture did not end";
+        std::printf("[ SIGNAL ] %s: ended %.2f s after the signal\n", what,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+        EXPECT_EQ(*end, (ProcessEnd{1, std::nullopt}));
+        EXPECT_NE(child->text(OutputStream::error).find("Error: interrupted"), std::string::npos)
+            << child->text(OutputStream::error);
+        EXPECT_TRUE(files_in(out).empty()) << files_in(out).front();
+        EXPECT_TRUE(process_gone(ffmpeg_pid));
+    }
+}
+
+// SIGKILL leaves no time for clearing up: ffmpeg dies with the tool (it would otherwise make a
+// whole-looking video of the frames it had), and the next capture into the folder removes the
+// partial files the killed one left.
+TEST_F(CaptureTool, FfmpegDiesWithAKilledCaptureAndTheNextOneClearsItsFiles) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the orphan comes here to be reaped
+    const std::filesystem::path out = folder / "out";
+    std::filesystem::create_directories(out);
+    auto child = ChildProcess::spawn(
+        {QUILLMERE_CAPTURE_BINARY, "--size", "160x90", "--output", (out / "v.mp4").string(),
+         "--ffmpeg", fake_ffmpeg(folder, "exec sleep 1000")},
+        LAVAPIPE_ONLY);
+    ASSERT_TRUE(child) << child.error().message();
+    const int ffmpeg_pid = pid_in(folder / "pid", 120s);
+    ASSERT_GT(ffmpeg_pid, 0);
+    child->send_signal(SIGKILL);
+    ASSERT_TRUE(child->wait(60s));
+    const auto orphan = finish_within(HANG_LIMIT, [ffmpeg_pid] {
+        int status = 0;
+        return ::waitpid(ffmpeg_pid, &status, 0) == ffmpeg_pid && WIFSIGNALED(status);
+    });
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(orphan) << "ffmpeg outlived the killed capture";
+    EXPECT_TRUE(*orphan);
+    ASSERT_FALSE(files_in(out).empty());  // the killed capture's sound track
+    EXPECT_TRUE(files_in(out).front().starts_with(".soundtrack.wav.partial-")) << files_in(out)[0];
+
+    // The next capture into the folder fails at once (its ffmpeg does nothing) and leaves nothing.
+    std::ofstream(out / "kept.txt") << "the user's";
+    const CaptureRun next = run_capture_tool(
+        folder, {"--size", "160x90", "--output", (out / "v.mp4").string(), "--ffmpeg", "false"},
+        300s);
+    ASSERT_TRUE(next.end);
+    EXPECT_EQ(*next.end, (ProcessEnd{1, std::nullopt})) << next.error_output;
+    EXPECT_EQ(files_in(out), std::vector<std::string>{"kept.txt"});
+}
+
+// Outputs the tool cannot make are refused before any device is made: with no driver at all, a
+// run that went that far would fail with status 1 instead.
+TEST_F(CaptureTool, BadOutputsAreRefusedBeforeAnythingIsDrawn) {
+    std::filesystem::create_directories(folder / "dir.mp4");
+    std::filesystem::create_directories(folder / "earlier");
+    std::ofstream(folder / "earlier" / "frame-000000.png") << "an earlier frame";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--output", (folder / "dir.mp4").string()}, "is a directory"},
+        {{"--output", (folder / "v.gif").string()}, "names a picture, not a video: use --still"},
+        {{"--output", (folder / "v.png").string()}, "names a picture, not a video: use --still"},
+        {{"--output", (folder / "v.xyz").string()}, "has an unknown video extension"},
+        {{"--output", (folder / "v").string()}, "has no extension"},
+        {{"--frames", (folder / "earlier").string()},
+         "holds 1 frame files of an earlier capture (frame-000000.png, ...): give --replace"},
+        {{"--still", "-0"}, "--still: expected seconds into the run"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments.back());
+        std::vector<std::string> command{QUILLMERE_CAPTURE_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto child = ChildProcess::spawn(command, {{"VK_DRIVER_FILES", "/nonexistent/icd.json"}});
+        ASSERT_TRUE(child);
+        const auto end = child->wait(60s);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(*end, (ProcessEnd{2, std::nullopt}));
+        EXPECT_NE(child->text(OutputStream::error).find(message), std::string::npos)
+            << child->text(OutputStream::error);
+    }
+    EXPECT_EQ(files_in(folder),
+              (std::vector<std::string>{"dir.mp4", "earlier", "earlier/frame-000000.png"}));
+}
+
+TEST_F(CaptureTool, NoVulkanDriverIsSaidPlainlyAndAnUnprintableHelpIsAnError) {
+    auto no_driver = ChildProcess::spawn(
+        {QUILLMERE_CAPTURE_BINARY, "--still", "1", "--stills-dir", folder.string()},
+        {{"VK_DRIVER_FILES", "/nonexistent/icd.json"}, {"VK_ICD_FILENAMES", std::nullopt}});
+    ASSERT_TRUE(no_driver);
+    const auto end = no_driver->wait(60s);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, (ProcessEnd{1, std::nullopt}));
+    const std::string said = no_driver->text(OutputStream::error);
+    EXPECT_NE(said.find("Error: No Vulkan driver or device was found.\n\nCaused by:\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("The requested version of Vulkan is not supported"), std::string::npos)
+        << said;
+
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+        std::vector<int> closed;
+        const char* message;
+    } helps[] = {
+        {"to a full disk",
+         {"sh", "-c", "exec \"$0\" --help > /dev/full", QUILLMERE_CAPTURE_BINARY},
+         {},
+         "Error: Could not write the help to standard output: No space left on device"},
+        {"to a closed output",
+         {QUILLMERE_CAPTURE_BINARY, "--help"},
+         {1},
+         "Error: standard output is closed"},
+    };
+    for (const auto& [what, command, closed, message] : helps) {
+        SCOPED_TRACE(what);
+        auto help = ChildProcess::spawn(command, {}, closed);
+        ASSERT_TRUE(help);
+        const auto help_end = help->wait(60s);
+        ASSERT_TRUE(help_end);
+        EXPECT_EQ(*help_end, (ProcessEnd{1, std::nullopt}));
+        EXPECT_NE(help->text(OutputStream::error).find(message), std::string::npos)
+            << help->text(OutputStream::error);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // quillmere-capture --benchmark run as a process on lavapipe, with the validation layer forced on
 // from the environment: the report by section for a range across a cue point, no validation
 // message, and bad arguments refused before any device is made.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,15 +61,18 @@ class BenchmarkProcess : public ::testing::Test {
         std::string output;
         std::string error;
     };
-    [[nodiscard]] Finished run(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command;
-        command.reserve(arguments.size() + 1);
+    // The tool with `arguments`; `through` goes in front (a shell that redirects its output),
+    // and the descriptors in `closed` are closed in it.
+    [[nodiscard]] Finished run(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& through = {},
+                               const std::vector<int>& closed = {}) {
+        std::vector<std::string> command = through;
         command.emplace_back(QUILLMERE_CAPTURE_BINARY);
         for (const std::string& argument : arguments) {
             command.push_back(argument);
         }
         Finished finished;
-        auto child = test::ChildProcess::spawn(command, environment);
+        auto child = test::ChildProcess::spawn(command, environment, closed);
         if (!child) {
             ADD_FAILURE() << child.error().message();
             return finished;
@@ -141,6 +146,57 @@ TEST_F(BenchmarkProcess, BadArgumentsEndWithStatusTwoAndAReportFileThatCannotBeW
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "no-such-folder"));
     EXPECT_FALSE(std::filesystem::exists("tolmar.mp4"));
+}
+
+// A report that cannot be printed is a failed run, whichever form it takes; a report file that
+// is a device is written to and kept.
+TEST_F(BenchmarkProcess, AReportThatCannotBeWrittenFailsTheRun) {
+    const std::vector<std::string> to_full{"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"};
+    const struct {
+        const char* what;
+        std::vector<std::string> format;
+        std::vector<std::string> through;
+        std::vector<int> closed;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"a table to a full disk", {}, to_full, {}, 1, "No space left on device"},
+        {"CSV to a full disk", {"--format", "csv"}, to_full, {}, 1, "No space left on device"},
+        {"a table to a closed output", {}, {}, {1}, 1, "standard output is closed"},
+        {"CSV to a closed output", {"--format", "csv"}, {}, {1}, 1, "standard output is closed"},
+    };
+    for (const auto& [what, format, through, closed, status, message] : cases) {
+        SCOPED_TRACE(what);
+        std::vector<std::string> arguments{"--benchmark", "--size", "64x36", "--fps", "10",
+                                           "--from",      "10",     "--to",  "10.1"};
+        arguments.insert(arguments.end(), format.begin(), format.end());
+        const Finished finished = run(arguments, through, closed);
+        EXPECT_EQ(finished.end, (test::ProcessEnd{status, std::nullopt}))
+            << test::describe(finished.end) << "\n"
+            << finished.error;
+        EXPECT_NE(finished.error.find(message), std::string::npos) << finished.error;
+    }
+}
+
+// A report file that is no regular file is written to, never replaced: a FIFO of the test's own
+// stands for the system's devices (/dev/null, /dev/stdout), which a fault here would replace.
+TEST_F(BenchmarkProcess, AReportFileThatIsAFifoIsWrittenToAndKept) {
+    const std::filesystem::path fifo = folder / "report.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reading end, opened first without waiting, holds what the tool writes.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Finished finished = run({"--benchmark", "--size", "64x36", "--fps", "10", "--from", "10",
+                                   "--to", "10.1", "--csv", fifo.string()});
+    std::string received(65536, '\0');
+    const ssize_t got = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(finished.end, (test::ProcessEnd{0, std::nullopt}))
+        << test::describe(finished.end) << "\n"
+        << finished.error;
+    EXPECT_NE(received.find("total,"), std::string::npos) << received;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace

@@ -6,8 +6,15 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace quillmere::benchmark {
 namespace {
@@ -72,6 +79,93 @@ TEST_F(ReportFile, IsReplacedWholeAndNothingIsLeftWhenItCannotBeWritten) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u);  // bench.csv and the directory, no partial file
+}
+
+// Names in the folder besides those given: what a write left behind.
+std::vector<std::string> other_names(const std::filesystem::path& folder,
+                                     const std::vector<std::string>& expected) {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+            others.push_back(name);
+        }
+    }
+    return others;
+}
+
+// Devices, FIFOs and /dev/stdout take one path: anything that is not a regular file. The test
+// uses FIFOs of its own, never the system's nodes, which a fault here would replace.
+TEST_F(ReportFile, WhatIsNotARegularFileIsWrittenToAndKept) {
+    const std::filesystem::path fifo = directory / "b.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path link = directory / "link.csv";
+    std::filesystem::create_symlink("b.csv", link);
+    for (const std::filesystem::path& path : {fifo, link}) {
+        SCOPED_TRACE(path.filename().string());
+        // The reading end, opened first without waiting, holds what is written; the FIFO (and
+        // the link to it) are still there after.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const auto written = write_report_file(path, "a,b\n");
+        std::string received(64, '\0');
+        const ssize_t got = ::read(reader, received.data(), received.size());
+        ::close(reader);
+        ASSERT_TRUE(written) << written.error().message();
+        received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        EXPECT_EQ(received, "a,b\n");
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(other_names(directory, {"b.csv", "link.csv"}), std::vector<std::string>{});
+}
+
+TEST_F(ReportFile, ALinkIsFollowedAndKeptAndItsTargetReplacedWhole) {
+    const std::filesystem::path target = directory / "real.csv";
+    std::ofstream(target) << "old\n";
+    const std::filesystem::path link = directory / "b.csv";
+    std::filesystem::create_symlink("real.csv", link);
+    ASSERT_TRUE(write_report_file(link, "new\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read(target), "new\n");
+
+    // A link that leads nowhere yet: the file is made where it leads.
+    const std::filesystem::path dangling = directory / "c.csv";
+    std::filesystem::create_symlink("made.csv", dangling);
+    ASSERT_TRUE(write_report_file(dangling, "made\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(read(directory / "made.csv"), "made\n");
+    EXPECT_EQ(other_names(directory, {"real.csv", "b.csv", "c.csv", "made.csv"}),
+              std::vector<std::string>{});
+}
+
+TEST_F(ReportFile, TheUsersFilesBesideItAreNeverTouched) {
+    // Names a fixed temporary name would have taken.
+    for (const char* name : {"b.csv.partial", ".b.csv.partial", "b.csv.tmp"}) {
+        std::ofstream(directory / name) << "the user's\n";
+    }
+    ASSERT_TRUE(write_report_file(directory / "b.csv", "a\n"));
+    EXPECT_EQ(read(directory / "b.csv"), "a\n");
+    for (const char* name : {"b.csv.partial", ".b.csv.partial", "b.csv.tmp"}) {
+        EXPECT_EQ(read(directory / name), "the user's\n") << name;
+    }
+    EXPECT_EQ(other_names(directory, {"b.csv", "b.csv.partial", ".b.csv.partial", "b.csv.tmp"}),
+              std::vector<std::string>{});
+}
+
+TEST(ReportStream, AReportThatCannotBeWrittenIsAnError) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    const auto written = write_report_stream(full, std::string(100, 'x'), "the report");
+    std::fclose(full);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(),
+              "Could not write the report to standard output: No space left on device");
+
+    std::FILE* null = std::fopen("/dev/null", "w");
+    ASSERT_NE(null, nullptr);
+    EXPECT_TRUE(write_report_stream(null, "a\n", "the report"));
+    std::fclose(null);
 }
 
 }  // namespace

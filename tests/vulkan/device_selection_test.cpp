@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,34 @@ TEST(HeadlessDeviceContext, NeedsNoSurfaceAndUsesTheGraphicsQueueForBoth) {
     ASSERT_EQ(driver.devices.size(), 1u);
     EXPECT_EQ(driver.devices[0].queues.size(), 1u);
     EXPECT_TRUE(driver.devices[0].extensions.empty());
+}
+
+// A system without a driver answers vkCreateInstance with VK_ERROR_INCOMPATIBLE_DRIVER, which
+// reads as a version problem; a driver without a device lists none. Both say what is missing.
+TEST(HeadlessDeviceContext, SaysWhenThereIsNoDriverOrDevice) {
+    const struct {
+        const char* what;
+        bool no_driver;
+        std::vector<std::string> causes;
+    } cases[] = {
+        {"no driver", true, {describe_result(VK_ERROR_INCOMPATIBLE_DRIVER)}},
+        {"no device", false, {"the Vulkan loader lists no device"}},
+    };
+    for (const auto& [what, no_driver, causes] : cases) {
+        SCOPED_TRACE(what);
+        test::FakeVulkan driver;
+        if (no_driver) {
+            driver.failures["vkCreateInstance"] = {VK_ERROR_INCOMPATIBLE_DRIVER};
+        } else {
+            driver.physical_devices.clear();
+        }
+        auto context = create_headless_device_context(test::FakeVulkan::entry(), {"Quillmere"},
+                                                      {"Tolmar"}, std::span<const NameField>{},
+                                                      std::span<const NameField>{});
+        ASSERT_FALSE(context);
+        EXPECT_EQ(context.error().message(), NO_DRIVER_OR_DEVICE);
+        EXPECT_EQ(context.error().causes(), causes);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // quillmere-capture: the piece rendered offline, every frame exactly as a viewer with a perfect
 // display would see it, to a video with its soundtrack, to stills or to frame files.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "benchmark_command.hpp"
+#include "benchmark_output.hpp"
 #include "capture_loop.hpp"
 #include "capture_options.hpp"
 #include "capture_outputs.hpp"
@@ -16,8 +19,13 @@
 #include "frame_timeline.hpp"
 #include "offscreen_capture.hpp"
 #include "pending_outputs.hpp"
+#include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "progress_report.hpp"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -41,19 +49,47 @@ int failed(const quillmere::Error& error) {
     return quillmere::EXIT_STARTUP_FAILURE;
 }
 
+// Standard output closed once all is printed: a file system that reports a failed write only at
+// the close (NFS, a quota) still fails the run.
+int closed_output() {
+    if (std::fclose(stdout) != 0) {
+        return failed(quillmere::Error(std::string("could not write to standard output: ") +
+                                       std::strerror(errno)));
+    }
+    return 0;
+}
+
+bool descriptor_closed(int fd) {
+#if defined(_WIN32)
+    static_cast<void>(fd);
+    return false;
+#else
+    return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace quillmere;
     using namespace quillmere::tools;
+    // Closed standard streams get the null device, so that no file opened later takes their
+    // place; a closed standard output is remembered, as what is printed there would be lost.
+    const bool output_closed = descriptor_closed(1);
+    platform::ensure_standard_streams_open();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const Result<CaptureOptions> options = parse_capture_options(arguments);
     if (!options) {
         return bad_arguments(options.error().message());
     }
     if (options->help) {
-        std::fputs(capture_usage().c_str(), stdout);
-        return 0;
+        if (output_closed) {
+            return failed(
+                quillmere::Error("standard output is closed: the help has nowhere to go"));
+        }
+        const Result<void> printed =
+            benchmark::write_report_stream(stdout, capture_usage(), "the help");
+        return printed ? closed_output() : failed(printed.error());
     }
     const FrameTimeline timeline(options->fps);
     auto plan = plan_outputs(*options, timeline);
@@ -66,10 +102,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A write to an ffmpeg that has gone must fail, not end the program; Ctrl-C and SIGTERM end
-    // the capture between frames, leaving nothing behind.
+    if (options->benchmark && output_closed) {
+        return failed(quillmere::Error("standard output is closed: the report has nowhere to go"));
+    }
+
+    // A write to an ffmpeg that has gone must fail, not end the program; Ctrl-C, SIGTERM and
+    // SIGHUP (a closed terminal or a dropped remote session) end the capture within a second,
+    // leaving nothing behind.
 #if !defined(_WIN32)
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGHUP, request_stop);
 #endif
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
@@ -83,12 +125,12 @@ int main(int argc, char** argv) {
     if (options->benchmark) {
         const Result<void> measured =
             benchmark::run_benchmark_command(*options, timeline, **source, g_stop, stdout);
-        return measured ? 0 : failed(measured.error());
+        return measured ? closed_output() : failed(measured.error());
     }
     // Declared before the outputs, so that ffmpeg has ended before unfinished files are removed.
     PendingOutputs pending;
     const CapturePlan frames = plan->frames;
-    auto outputs = CaptureOutputs::open(*options, timeline, std::move(*plan), pending);
+    auto outputs = CaptureOutputs::open(*options, timeline, std::move(*plan), pending, &g_stop);
     if (!outputs) {
         return failed(outputs.error());
     }

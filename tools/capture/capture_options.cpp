@@ -39,27 +39,86 @@ Result<void> set_size(CaptureOptions& options, std::string_view text) {
     return {};
 }
 
-Result<void> add_still(CaptureOptions& options, std::string_view text) {
+// Seconds into the run. A minus sign is refused even on zero: "-0" is a negative time to anyone
+// reading the command line, and would name its still "still--0.000.png".
+Result<double> parse_run_seconds(std::string_view text) {
     double seconds = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(seconds) ||
-        seconds < 0.0) {
+        std::signbit(seconds)) {
         return fail("expected seconds into the run, such as 30.0, not \"" + std::string(text) +
                     "\"");
     }
-    options.stills.push_back(seconds);
+    return seconds;
+}
+
+Result<void> add_still(CaptureOptions& options, std::string_view text) {
+    const auto seconds = parse_run_seconds(text);
+    if (!seconds) {
+        return fail(seconds.error());
+    }
+    options.stills.push_back(*seconds);
     return {};
 }
 
 Result<void> set_run_seconds(std::optional<double>& field, std::string_view text) {
-    double seconds = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(seconds) ||
-        seconds < 0.0) {
-        return fail("expected seconds into the run, such as 30.0, not \"" + std::string(text) +
-                    "\"");
+    const auto seconds = parse_run_seconds(text);
+    if (!seconds) {
+        return fail(seconds.error());
     }
-    field = seconds;
+    field = *seconds;
+    return {};
+}
+
+constexpr std::array VIDEO_EXTENSIONS{std::string_view{".mp4"},  std::string_view{".m4v"},
+                                      std::string_view{".mov"},  std::string_view{".mkv"},
+                                      std::string_view{".webm"}, std::string_view{".avi"}};
+constexpr std::array PICTURE_EXTENSIONS{
+    std::string_view{".png"},  std::string_view{".jpg"},  std::string_view{".jpeg"},
+    std::string_view{".gif"},  std::string_view{".bmp"},  std::string_view{".tif"},
+    std::string_view{".tiff"}, std::string_view{".webp"}, std::string_view{".apng"}};
+
+std::string video_extension_list() {
+    std::string list;
+    for (std::size_t i = 0; i < VIDEO_EXTENSIONS.size(); ++i) {
+        list += i == 0 ? "" : (i + 1 == VIDEO_EXTENSIONS.size() ? " or " : ", ");
+        list += VIDEO_EXTENSIONS[i];
+    }
+    return list;
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The file's extension names the container ffmpeg writes, so only the video containers the tool
+// knows are taken; a picture format points at the options that write pictures.
+Result<void> set_video(CaptureOptions& options, std::string_view text) {
+    if (text.empty()) {
+        return fail("expected a file name");
+    }
+    const std::filesystem::path path(text);
+    const std::string extension = lower_case(path.extension().string());
+    for (const std::string_view picture : PICTURE_EXTENSIONS) {
+        if (extension == picture) {
+            return fail("\"" + std::string(text) +
+                        "\" names a picture, not a video: use --still SECONDS for single frames or "
+                        "--frames DIR for every frame");
+        }
+    }
+    if (!is_video_extension(path.extension())) {
+        return fail("\"" + std::string(text) + "\" " +
+                    (extension.empty() ? std::string("has no extension")
+                                       : "has an unknown video extension") +
+                    ": give a file ending in " + video_extension_list() +
+                    " (for pictures, --still or --frames)");
+    }
+    options.video = path;
     return {};
 }
 
@@ -82,15 +141,8 @@ struct OptionSpec {
 const std::array OPTIONS{
     OptionSpec{"--output", "FILE",
                "write the video, with its sound, to FILE; the extension names the format "
-               "(.mp4, .mkv, .mov, .webm, ...)",
-               false,
-               [](CaptureOptions& o, std::string_view v) -> Result<void> {
-                   if (v.empty()) {
-                       return fail("expected a file name");
-                   }
-                   o.video = std::filesystem::path(v);
-                   return {};
-               }},
+               "(.mp4, .m4v, .mov, .mkv, .webm or .avi)",
+               false, set_video},
     OptionSpec{"--size", "WxH", "frame size in pixels (default 1920x1080)", false, set_size},
     OptionSpec{"--fps", "N", "frames per second (default 60)", false,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
@@ -129,6 +181,14 @@ const std::array OPTIONS{
                        return fail("expected a directory");
                    }
                    o.frames_dir = std::filesystem::path(v);
+                   return {};
+               }},
+    OptionSpec{"--replace", "",
+               "let --frames DIR replace the frame files an earlier capture left there; without "
+               "it such a directory is refused",
+               false,
+               [](CaptureOptions& o, std::string_view) -> Result<void> {
+                   o.replace_frames = true;
                    return {};
                }},
     OptionSpec{
@@ -250,17 +310,30 @@ Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> a
             return fail("nothing to write: give --output, --still or --frames");
         }
     }
+    if (options.replace_frames && !options.frames_dir) {
+        return fail("--replace goes with --frames");
+    }
     if (options.from_seconds && options.to_seconds && *options.from_seconds > *options.to_seconds) {
         return fail("--from comes after --to");
     }
     return options;
 }
 
+bool is_video_extension(const std::filesystem::path& extension) {
+    const std::string name = lower_case(extension.string());
+    for (const std::string_view video : VIDEO_EXTENSIONS) {
+        if (name == video) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string chosen_video_codec(const CaptureOptions& options) {
     if (options.video_codec) {
         return *options.video_codec;
     }
-    if (options.video && options.video->extension() == ".webm") {
+    if (options.video && lower_case(options.video->extension().string()) == ".webm") {
         return "libvpx-vp9";
     }
     return "libx264";

@@ -23,6 +23,7 @@ struct CaptureOptions {
     std::vector<double> stills;              // run seconds, in the order given
     std::filesystem::path stills_dir = ".";
     std::optional<std::filesystem::path> frames_dir;  // every frame as a PNG file
+    bool replace_frames = false;  // the frames directory may hold an earlier capture's frames
     std::string ffmpeg = "ffmpeg";
     bool help = false;
     // --benchmark: every frame of the run, or of --from to --to, drawn as fast as it can be and
@@ -43,6 +44,10 @@ struct CaptureOptions {
 // other than --still given twice, or nothing to write (unless --help is given).
 [[nodiscard]] Result<CaptureOptions> parse_capture_options(
     std::span<const std::string_view> arguments);
+
+// The video containers the tool makes, by extension: ".mp4", ".m4v", ".mov", ".mkv", ".webm",
+// ".avi".
+[[nodiscard]] bool is_video_extension(const std::filesystem::path& extension);
 
 // The video codec ffmpeg is asked for: the one named, or the default for the extension
 // (VP9 for .webm, H.264 otherwise).

@@ -1,29 +1,42 @@
 #include "capture_outputs.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "main/soundtrack.hpp"
 #include "png_file.hpp"
 #include "soundtrack_track.hpp"
+#include "temporary_names.hpp"
 
 namespace quillmere::tools {
 namespace {
 
-Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        return fail("could not write " + path.string());
+// Writes `bytes` to `path`; a failure names the user's file it is for, then the system's reason.
+Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                        const std::string& what) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return fail(Error("could not write " + what + ": " + std::strerror(errno),
+                          {"opening " + path.string()}));
+    }
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    const int write_error = written == bytes.size() ? 0 : errno;
+    const bool closed = std::fclose(file) == 0;
+    if (write_error != 0 || !closed) {
+        return fail(Error("could not write " + what + ": " +
+                              std::strerror(write_error != 0 ? write_error : errno),
+                          {"writing " + path.string()}));
     }
     return {};
 }
 
 // The sound track spans the whole video: the soundtrack, then silence to the last frame's end.
-Result<void> write_sound_track(const std::filesystem::path& path, const FrameTimeline& timeline) {
+Result<void> write_sound_track(const std::filesystem::path& path, const FrameTimeline& timeline,
+                               const std::filesystem::path& video) {
     const std::span<const std::uint8_t> soundtrack = shell::soundtrack_bytes();
     const auto rate = wave_sample_rate(soundtrack);
     if (!rate) {
@@ -35,7 +48,7 @@ Result<void> write_sound_track(const std::filesystem::path& path, const FrameTim
     if (!track) {
         return fail(track.error());
     }
-    return write_file(path, *track);
+    return write_file(path, *track, video.string() + " (its sound track)");
 }
 
 }  // namespace
@@ -52,6 +65,46 @@ std::string frame_file_name(std::uint64_t frame) {
     return name;
 }
 
+bool is_frame_file_name(const std::string& name) {
+    constexpr std::string_view PREFIX = "frame-";
+    constexpr std::string_view SUFFIX = ".png";
+    if (name.size() < PREFIX.size() + 6 + SUFFIX.size() || !name.starts_with(PREFIX) ||
+        !name.ends_with(SUFFIX)) {
+        return false;
+    }
+    for (std::size_t i = PREFIX.size(); i < name.size() - SUFFIX.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Whether `path` is there but is no regular file (after links): a directory, a device or a
+// FIFO, which the final rename would fail on or replace.
+bool in_the_way(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
+}
+
+// The frame files already in `directory`, sorted; none when it does not exist.
+std::vector<std::filesystem::path> frame_files_in(const std::filesystem::path& directory) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (is_frame_file_name(entry->path().filename().string())) {
+            found.push_back(entry->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
 Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeline& timeline) {
     OutputPlan plan;
     plan.frames.frame_count = timeline.frame_count();
@@ -65,7 +118,37 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
             return fail(text);
         }
         plan.frames.selected.insert(*frame);
-        plan.stills[*frame].push_back(options.stills_dir / still_file_name(seconds));
+        const std::filesystem::path still = options.stills_dir / still_file_name(seconds);
+        if (in_the_way(still)) {
+            return fail("--still: " + still.string() + " is not a regular file");
+        }
+        plan.stills[*frame].push_back(still);
+    }
+    std::error_code error;
+    if (options.video && std::filesystem::is_directory(*options.video, error)) {
+        return fail("--output " + options.video->string() +
+                    " is a directory: give the video's file name");
+    }
+    // A device or a FIFO would be replaced by the final rename, and ffmpeg needs a file it can
+    // seek in to finish a video.
+    if (options.video && in_the_way(*options.video)) {
+        return fail("--output " + options.video->string() +
+                    " is not a regular file: give a file for the video");
+    }
+    if (options.frames_dir) {
+        plan.earlier_frames = frame_files_in(*options.frames_dir);
+        for (const std::filesystem::path& earlier : plan.earlier_frames) {
+            if (in_the_way(earlier)) {
+                return fail("--frames: " + earlier.string() + " is not a regular file");
+            }
+        }
+        if (!plan.earlier_frames.empty() && !options.replace_frames) {
+            return fail("--frames " + options.frames_dir->string() + " holds " +
+                        std::to_string(plan.earlier_frames.size()) +
+                        " frame files of an earlier capture (" +
+                        plan.earlier_frames.front().filename().string() +
+                        ", ...): give --replace to replace them, or another directory");
+        }
     }
     if (options.video && uses_420_frames(chosen_video_codec(options)) &&
         (options.width % 2 != 0 || options.height % 2 != 0)) {
@@ -77,23 +160,33 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
 
 Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
                                             const FrameTimeline& timeline, OutputPlan plan,
-                                            PendingOutputs& pending) {
+                                            PendingOutputs& pending,
+                                            const std::atomic<bool>* stop) {
+    if (options.video) {
+        remove_stale_temporaries(options.video->parent_path());
+    }
     if (!plan.stills.empty()) {
+        remove_stale_temporaries(options.stills_dir);
         if (auto made = pending.make_directory(options.stills_dir); !made) {
             return fail(std::move(made.error()));
         }
     }
     if (options.frames_dir) {
+        remove_stale_temporaries(*options.frames_dir);
         if (auto made = pending.make_directory(*options.frames_dir); !made) {
             return fail(std::move(made.error()));
+        }
+        for (const std::filesystem::path& earlier : plan.earlier_frames) {
+            pending.supersede(earlier);
         }
     }
     CaptureOutputs outputs(options, std::move(plan), pending);
     if (options.video) {
         const std::filesystem::path sound = pending.scratch(*options.video, "soundtrack.wav");
-        if (auto written = write_sound_track(sound, timeline); !written) {
+        if (auto written = write_sound_track(sound, timeline, *options.video); !written) {
             return fail(std::move(written.error()));
         }
+        outputs.video_temporary_ = pending.reserve(*options.video);
         VideoSettings settings{
             .ffmpeg = options.ffmpeg,
             .width = options.width,
@@ -102,9 +195,9 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
             .video_codec = chosen_video_codec(options),
             .audio_codec = options.audio_codec,
             .soundtrack = sound,
-            .output = pending.reserve(*options.video),
+            .output = outputs.video_temporary_,
         };
-        auto encoder = VideoEncoder::start(settings);
+        auto encoder = VideoEncoder::start(settings, encoder_limits(stop));
         if (!encoder) {
             return fail(std::move(encoder.error()));
         }
@@ -116,6 +209,9 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
 Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte> pixels) {
     if (video_) {
         if (auto added = video_->add_frame(pixels); !added) {
+            if (!video_->running()) {
+                return added;  // interrupted, or ended for stalling: nothing more to say
+            }
             // Why ffmpeg stopped is in how it ended (its own message is on standard error).
             auto ended = video_->finish();
             video_.reset();
@@ -132,16 +228,24 @@ Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte
     const RgbImage image = rgb_from_bgra(options_->width, options_->height, pixels);
     if (still) {
         for (const std::filesystem::path& path : plan_.stills.at(frame)) {
-            if (auto written = write_png(pending_->reserve(path), image); !written) {
+            if (auto written = write_picture(path, image); !written) {
                 return written;
             }
         }
     }
     if (options_->frames_dir) {
         const std::filesystem::path path = *options_->frames_dir / frame_file_name(frame);
-        if (auto written = write_png(pending_->reserve(path), image); !written) {
+        if (auto written = write_picture(path, image); !written) {
             return written;
         }
+    }
+    return {};
+}
+
+Result<void> CaptureOutputs::write_picture(const std::filesystem::path& path,
+                                           const RgbImage& image) {
+    if (auto written = write_png(pending_->reserve(path), image); !written) {
+        return fail(Error("could not write " + path.string(), {written.error().message()}));
     }
     return {};
 }
@@ -150,7 +254,16 @@ Result<void> CaptureOutputs::finish() {
     if (!video_) {
         return {};
     }
-    return video_->finish();
+    if (auto finished = video_->finish(); !finished) {
+        return finished;
+    }
+    // An ffmpeg that ends well has written its file; one that did not is no encoder.
+    std::error_code error;
+    if (std::filesystem::file_size(video_temporary_, error) == 0 || error) {
+        return fail(options_->ffmpeg + " exited without an error but wrote nothing for " +
+                    options_->video->string());
+    }
+    return {};
 }
 
 }  // namespace quillmere::tools

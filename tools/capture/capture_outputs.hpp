@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include "common/error.hpp"
 #include "frame_timeline.hpp"
 #include "pending_outputs.hpp"
+#include "png_file.hpp"
 #include "video_encoder.hpp"
 
 namespace quillmere::tools {
@@ -21,10 +23,16 @@ namespace quillmere::tools {
 // A frame's file name in the frames directory: "frame-000042.png".
 [[nodiscard]] std::string frame_file_name(std::uint64_t frame);
 
-// What the options ask to be written, checked against the run, before anything is drawn.
+// Whether `name` is a frame file's name, as frame_file_name makes them.
+[[nodiscard]] bool is_frame_file_name(const std::string& name);
+
+// What the options ask to be written, checked against the run and the file system, before
+// anything is drawn: a video path that is a directory, and a frames directory holding an earlier
+// capture's frames without --replace, are refused here.
 struct OutputPlan {
     CapturePlan frames;
     std::map<std::uint64_t, std::vector<std::filesystem::path>> stills;  // by frame
+    std::vector<std::filesystem::path> earlier_frames;  // in the frames directory, to replace
 };
 [[nodiscard]] Result<OutputPlan> plan_outputs(const CaptureOptions& options,
                                               const FrameTimeline& timeline);
@@ -33,10 +41,13 @@ struct OutputPlan {
 // files, each written under the temporary name `pending` gives it.
 class CaptureOutputs final : public FrameSink {
   public:
-    // Reserves the names, makes the directories, writes the sound track for ffmpeg and starts it.
+    // Removes what killed captures left in the output directories, reserves the names, makes
+    // the directories, writes the sound track for ffmpeg and starts it. `stop` (set by a signal
+    // handler) ends any wait on ffmpeg.
     [[nodiscard]] static Result<CaptureOutputs> open(const CaptureOptions& options,
                                                      const FrameTimeline& timeline, OutputPlan plan,
-                                                     PendingOutputs& pending);
+                                                     PendingOutputs& pending,
+                                                     const std::atomic<bool>* stop = nullptr);
 
     [[nodiscard]] Result<void> take(std::uint64_t frame,
                                     std::span<const std::byte> pixels) override;
@@ -46,11 +57,15 @@ class CaptureOutputs final : public FrameSink {
   private:
     CaptureOutputs(const CaptureOptions& options, OutputPlan plan, PendingOutputs& pending)
         : options_(&options), plan_(std::move(plan)), pending_(&pending) {}
+    // A still or frame file, under its temporary name; a failure names the user's file.
+    [[nodiscard]] Result<void> write_picture(const std::filesystem::path& path,
+                                             const RgbImage& image);
 
     const CaptureOptions* options_;
     OutputPlan plan_;
     PendingOutputs* pending_;
     std::optional<VideoEncoder> video_;
+    std::filesystem::path video_temporary_;
 };
 
 }  // namespace quillmere::tools

@@ -1,18 +1,14 @@
 #include "pending_outputs.hpp"
 
-#include <cstdio>
-#include <random>
+#include <set>
 #include <system_error>
+
+#include "temporary_names.hpp"
 
 namespace quillmere::tools {
 
-PendingOutputs::PendingOutputs() {
-    // Two captures into one directory never share a temporary name.
-    std::random_device random;
-    char token[16];
-    std::snprintf(token, sizeof token, "%08x", static_cast<unsigned>(random()));
-    token_ = token;
-}
+// Two captures into one directory never share a temporary name.
+PendingOutputs::PendingOutputs() : token_(random_token()) {}
 
 PendingOutputs::~PendingOutputs() {
     std::error_code ignored;
@@ -32,17 +28,28 @@ PendingOutputs::~PendingOutputs() {
 }
 
 std::filesystem::path PendingOutputs::reserve(const std::filesystem::path& final_path) {
-    const std::string name = "." + final_path.stem().string() + ".partial-" + token_ + "-" +
-                             std::to_string(next_++) + final_path.extension().string();
-    const std::filesystem::path temporary = final_path.parent_path() / name;
-    reserved_.push_back({temporary, final_path});
+    // A link is followed: the file it leads to is replaced, and the link kept. The temporary
+    // name keeps the extension asked for, which tells ffmpeg the format.
+    std::filesystem::path target = final_path;
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, error); ++hops) {
+        const std::filesystem::path leads_to = std::filesystem::read_symlink(target, error);
+        if (error) {
+            break;
+        }
+        target = leads_to.is_absolute() ? leads_to : target.parent_path() / leads_to;
+    }
+    const std::string name = temporary_file_name(target.stem().string(), token_, next_++,
+                                                 final_path.extension().string());
+    const std::filesystem::path temporary = target.parent_path() / name;
+    reserved_.push_back({temporary, target});
     return temporary;
 }
 
 std::filesystem::path PendingOutputs::scratch(const std::filesystem::path& beside,
                                               const std::string& name) {
     const std::filesystem::path path =
-        beside.parent_path() / ("." + name + ".partial-" + token_ + "-" + std::to_string(next_++));
+        beside.parent_path() / temporary_file_name(name, token_, next_++, "");
     scratch_.push_back(path);
     return path;
 }
@@ -83,7 +90,25 @@ Result<void> PendingOutputs::commit() {
         }
     }
     committed_ = true;
+    std::set<std::filesystem::path> taken;
+    for (const Reserved& file : reserved_) {
+        taken.insert(file.final_path.lexically_normal());
+    }
+    for (const auto& path : superseded_) {
+        if (!taken.contains(path.lexically_normal())) {
+            std::error_code error;
+            std::filesystem::remove(path, error);
+            if (error) {
+                return fail("could not remove " + path.string() +
+                            ", a file of an earlier capture: " + error.message());
+            }
+        }
+    }
     return {};
+}
+
+void PendingOutputs::supersede(const std::filesystem::path& path) {
+    superseded_.push_back(path);
 }
 
 }  // namespace quillmere::tools

@@ -19,7 +19,8 @@ class PendingOutputs {
     PendingOutputs(const PendingOutputs&) = delete;
     PendingOutputs& operator=(const PendingOutputs&) = delete;
 
-    // The temporary name to write `final_path` under: ".<name>.partial-<token><extension>".
+    // The temporary name to write `final_path` under (see temporary_names.hpp). When
+    // `final_path` is a symbolic link, the file it leads to is the one replaced.
     [[nodiscard]] std::filesystem::path reserve(const std::filesystem::path& final_path);
     // A working file beside `beside`, removed whatever happens.
     [[nodiscard]] std::filesystem::path scratch(const std::filesystem::path& beside,
@@ -27,7 +28,12 @@ class PendingOutputs {
     // Makes `directory` unless it exists; one made here is removed again if nothing is committed.
     [[nodiscard]] Result<void> make_directory(const std::filesystem::path& directory);
 
-    // Renames every reserved file to its final name, in the order reserved.
+    // A file of an earlier capture that this one replaces: removed after a successful commit
+    // unless a reserved file has taken its name; kept after a failure.
+    void supersede(const std::filesystem::path& path);
+
+    // Renames every reserved file to its final name, in the order reserved, then removes the
+    // superseded files.
     [[nodiscard]] Result<void> commit();
 
   private:
@@ -40,6 +46,7 @@ class PendingOutputs {
     std::vector<Reserved> reserved_;
     std::vector<std::filesystem::path> scratch_;
     std::vector<std::filesystem::path> made_directories_;
+    std::vector<std::filesystem::path> superseded_;
     bool committed_ = false;
 };
 

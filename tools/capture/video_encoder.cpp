@@ -43,8 +43,14 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings) {
     return arguments;
 }
 
-Result<VideoEncoder> VideoEncoder::start(const VideoSettings& settings) {
-    auto process = PipedProcess::start(ffmpeg_arguments(settings));
+ProcessLimits encoder_limits(const std::atomic<bool>* stop) {
+    return {.stop = stop,
+            .input_stall = std::chrono::seconds(60),
+            .exit_wait = std::chrono::minutes(10)};
+}
+
+Result<VideoEncoder> VideoEncoder::start(const VideoSettings& settings, ProcessLimits limits) {
+    auto process = PipedProcess::start(ffmpeg_arguments(settings), limits);
     if (!process) {
         return fail(std::move(process.error()));
     }

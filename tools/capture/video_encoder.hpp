@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -34,14 +35,24 @@ struct VideoSettings {
 // asked about the output file, which the capture has just reserved.
 [[nodiscard]] std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings);
 
+// How long ffmpeg may keep the capture waiting. x264's slowest preset (placebo) at 3840x2160 on
+// two cores took 1.2 s a frame of a test pattern here, a few seconds for harder pictures, so a
+// minute without a byte read is a child that stopped reading. After the last frame it still has
+// its lookahead (about 70 frames) to encode and the index to move to the front, a few minutes at
+// worst, so it gets ten.
+[[nodiscard]] ProcessLimits encoder_limits(const std::atomic<bool>* stop);
+
 // ffmpeg running with the frames piped to it.
 class VideoEncoder {
   public:
-    [[nodiscard]] static Result<VideoEncoder> start(const VideoSettings& settings);
+    [[nodiscard]] static Result<VideoEncoder> start(const VideoSettings& settings,
+                                                    ProcessLimits limits);
 
     [[nodiscard]] Result<void> add_frame(std::span<const std::byte> pixels);
     // Ends the input and waits for ffmpeg to write the file.
     [[nodiscard]] Result<void> finish();
+    // Whether ffmpeg is still there to be waited for (after a failed add_frame).
+    [[nodiscard]] bool running() const { return process_.running(); }
 
   private:
     explicit VideoEncoder(PipedProcess process) : process_(std::move(process)) {}

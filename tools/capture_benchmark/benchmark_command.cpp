@@ -107,20 +107,17 @@ Result<void> run_benchmark_command(const tools::CaptureOptions& options,
         }
     }
     if (options.csv_to_stdout) {
-        std::fputs(csv.c_str(), out);
-    } else {
-        const BenchmarkDescription description{
-            .device_name = device_name(device),
-            .extent = capture.target().extent,
-            .fps = fps,
-            .frames = *frames,
-            .timestamps = *timestamps,
-        };
-        std::fputs((format_report_header(description) + "\n" + format_report_table(report)).c_str(),
-                   out);
+        return write_report_stream(out, csv, "the report");
     }
-    std::fflush(out);
-    return {};
+    const BenchmarkDescription description{
+        .device_name = device_name(device),
+        .extent = capture.target().extent,
+        .fps = fps,
+        .frames = *frames,
+        .timestamps = *timestamps,
+    };
+    return write_report_stream(
+        out, format_report_header(description) + "\n" + format_report_table(report), "the report");
 }
 
 }  // namespace quillmere::benchmark

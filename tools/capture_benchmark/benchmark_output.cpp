@@ -1,9 +1,16 @@
 #include "benchmark_output.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "temporary_names.hpp"
 
 namespace quillmere::benchmark {
 namespace {
@@ -43,28 +50,113 @@ std::string format_report_header(const BenchmarkDescription& description) {
     return out;
 }
 
-Result<void> write_report_file(const std::filesystem::path& path, std::string_view text) {
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            return fail("Could not open " + partial.string() + " to write the report");
+namespace {
+
+// Writes all of `text` to the open descriptor `fd`; the errno of the failure, or 0.
+int write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
         }
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            return fail("Could not write the report to " + partial.string());
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+Result<void> write_in_place(const std::filesystem::path& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail("Could not open " + path.string() +
+                    " to write the report: " + std::strerror(errno));
+    }
+    const int write_error = write_all(fd, text);
+    const int close_error = ::close(fd) == 0 ? 0 : errno;
+    if (write_error != 0 || close_error != 0) {
+        return fail("Could not write the report to " + path.string() + ": " +
+                    std::strerror(write_error != 0 ? write_error : close_error));
+    }
+    return {};
+}
+
+// Through a temporary name made with O_EXCL, so that no file of the user's is ever opened.
+Result<void> replace_whole(const std::filesystem::path& path, std::string_view text) {
+    const std::filesystem::path directory = path.parent_path();
+    tools::remove_stale_temporaries(directory);
+    std::filesystem::path partial;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        partial = directory / tools::temporary_file_name(path.filename().string(),
+                                                         tools::random_token(), 0, "");
+        fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return fail("Could not write the report to " + path.string() + ": " +
+                        std::strerror(errno));
         }
     }
-    std::error_code renamed;
-    std::filesystem::rename(partial, path, renamed);
-    if (renamed) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return fail("Could not move the report to " + path.string() + ": " + renamed.message());
+    if (fd < 0) {
+        return fail("Could not write the report to " + path.string() +
+                    ": no free temporary name beside it");
+    }
+    const int write_error = write_all(fd, text);
+    const int close_error = ::close(fd) == 0 ? 0 : errno;
+    if (write_error != 0 || close_error != 0) {
+        ::unlink(partial.c_str());
+        return fail("Could not write the report to " + path.string() + ": " +
+                    std::strerror(write_error != 0 ? write_error : close_error));
+    }
+    if (::rename(partial.c_str(), path.c_str()) != 0) {
+        const int rename_error = errno;
+        ::unlink(partial.c_str());
+        return fail("Could not move the report to " + path.string() + ": " +
+                    std::strerror(rename_error));
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<void> write_report_file(const std::filesystem::path& path, std::string_view text) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            return write_in_place(path, text);
+        }
+        // The file the link leads to is replaced, and the link kept.
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+        return replace_whole(error ? path : resolved, text);
+    }
+    if (errno != ENOENT) {
+        return fail("Could not write the report to " + path.string() + ": " + std::strerror(errno));
+    }
+    // Missing: a new file, or, for a link that leads nowhere yet, a new file where it leads.
+    std::filesystem::path resolved = path;
+    std::error_code error;
+    for (int hops = 0; std::filesystem::is_symlink(resolved, error); ++hops) {
+        if (hops == 40) {
+            return fail("Could not write the report to " + path.string() +
+                        ": too many levels of symbolic links");
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(resolved, error);
+        if (error) {
+            break;
+        }
+        resolved = target.is_absolute() ? target : resolved.parent_path() / target;
+    }
+    return replace_whole(resolved, text);
+}
+
+Result<void> write_report_stream(std::FILE* out, std::string_view text, std::string_view what) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int write_error = errno;
+    const bool flushed = std::fflush(out) == 0;
+    if (!written || !flushed || std::ferror(out) != 0) {
+        return fail("Could not write " + std::string(what) +
+                    " to standard output: " + std::strerror(written ? errno : write_error));
     }
     return {};
 }

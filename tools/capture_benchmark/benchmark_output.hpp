@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,9 +27,17 @@ struct BenchmarkDescription {
 // how the statistics are defined; each line ends in a newline.
 [[nodiscard]] std::string format_report_header(const BenchmarkDescription& description);
 
-// Writes `text` to a temporary file beside `path` and renames it over `path` once it is complete,
-// so that a failed write leaves neither a partial file nor the temporary one.
+// Writes `text` to `path`. A regular file, or a missing one, is written under a fresh hidden
+// name beside it and renamed over it once complete, so that a failed write leaves neither a
+// partial file nor the temporary one; a symbolic link is followed and its target written so, the
+// link itself kept. Anything else (a device such as /dev/null, a FIFO, /dev/stdout) is written
+// to directly and never replaced.
 [[nodiscard]] Result<void> write_report_file(const std::filesystem::path& path,
                                              std::string_view text);
+
+// Writes `text` to `out` and flushes it; an error, with the system's reason, when any of it
+// could not be written. `what` names the text in the message ("the report").
+[[nodiscard]] Result<void> write_report_stream(std::FILE* out, std::string_view text,
+                                               std::string_view what);
 
 }  // namespace quillmere::benchmark

@@ -107,8 +107,20 @@ Result<DeviceContext> create_headless_device_context(VulkanEntry entry, AppDescr
         return fail(std::move(layers.error()));
     }
     const auto extensions = headless_instance_extensions(!validation_layers.empty());
+    // With no window the loader's answers are all a user sees: when it has no driver at all it
+    // says the requested version is not supported, which is said here plainly, the loader's
+    // words kept as the cause.
     if (auto made = add_instance(context, application, engine, *layers, extensions); !made) {
+        if (made.error().vulkan_result() == VK_ERROR_INCOMPATIBLE_DRIVER) {
+            return fail(made.error().context(NO_DRIVER_OR_DEVICE));
+        }
         return fail(std::move(made.error()));
+    }
+    std::uint32_t device_count = 0;
+    if (context.vki.vkEnumeratePhysicalDevices(context.instance, &device_count, nullptr) ==
+            VK_SUCCESS &&
+        device_count == 0) {
+        return fail(Error(NO_DRIVER_OR_DEVICE, {"the Vulkan loader lists no device"}));
     }
     if (auto made = add_devices(context, device_extensions); !made) {
         return fail(std::move(made.error()));

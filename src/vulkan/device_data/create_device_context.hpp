@@ -25,6 +25,9 @@ namespace quillmere::vulkan {
     const platform::Window& window, AppDescription application, AppDescription engine,
     std::span<const NameField> validation_layers, std::span<const NameField> device_extensions);
 
+// What a headless context reports when the system has no Vulkan driver, or its drivers no device.
+inline constexpr const char* NO_DRIVER_OR_DEVICE = "No Vulkan driver or device was found.";
+
 // A device context without a window: an instance without surface extensions, no surface (its
 // handle stays VK_NULL_HANDLE), and the first device that passes every test except those of a
 // surface. Nothing presents, so the present queue is the graphics queue. For drawing into images

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace quillmere::tools {
+
+// The hidden names the tool writes its files under until they are complete:
+// ".<stem>.partial-<pid>-<token>-<n><extension>", beside the final file. The process id in the
+// name tells a later run whether the file is an unfinished one of a capture that has gone.
+[[nodiscard]] std::string temporary_file_name(const std::string& stem, const std::string& token,
+                                              unsigned n, const std::string& extension);
+// A fresh random token of eight hexadecimal digits.
+[[nodiscard]] std::string random_token();
+
+// Removes, from `directory` alone (not below it), the regular files named as above whose process
+// is no longer running: what a capture killed outright (SIGKILL, a crash, a power cut) left.
+// Nothing else is touched: no other name, no link, no directory, no file of a running process.
+// Returns how many it removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& directory);
+
+}  // namespace quillmere::tools
