@@ -143,5 +143,37 @@ TEST_F(CaptureTool, AnInterruptedCaptureEndsAtOnceAndLeavesNothing) {
     EXPECT_TRUE(files_in(folder).empty()) << files_in(folder).front();
 }
 
+TEST_F(CaptureTool, PrintsItsVersionAndFailsWhenItCannotBeWritten) {
+    auto printed = ChildProcess::spawn({QUILLMERE_CAPTURE_BINARY, "--version"});
+    ASSERT_TRUE(printed) << printed.error().message();
+    const auto end = printed->wait(30s);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, (ProcessEnd{0, std::nullopt})) << printed->text(OutputStream::error);
+    EXPECT_EQ(printed->text(OutputStream::output),
+              std::string("quillmere-capture ") + QUILLMERE_PROJECT_VERSION + "\n");
+
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+        std::vector<int> closed;
+    } unwritable[] = {
+        {"a full disk",
+         {"sh", "-c", "exec \"$0\" --version >/dev/full", QUILLMERE_CAPTURE_BINARY},
+         {}},
+        {"standard output closed", {QUILLMERE_CAPTURE_BINARY, "--version"}, {1}},
+    };
+    for (const auto& [what, command, closed] : unwritable) {
+        SCOPED_TRACE(what);
+        auto child = ChildProcess::spawn(command, {}, closed);
+        ASSERT_TRUE(child) << child.error().message();
+        const auto failed = child->wait(30s);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(*failed, (ProcessEnd{1, std::nullopt}));
+        EXPECT_NE(child->text(OutputStream::error).find("quillmere-capture: standard output: "),
+                  std::string::npos)
+            << child->text(OutputStream::error);
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::test

@@ -18,6 +18,7 @@
 #include "pending_outputs.hpp"
 #include "platform/terminal.hpp"
 #include "progress_report.hpp"
+#include "quillmere_version.hpp"
 
 namespace {
 
@@ -36,6 +37,16 @@ int bad_arguments(const std::string& message) {
     return EXIT_BAD_ARGUMENTS;
 }
 
+// Prints the text on standard output; a text that could not be written (a full disk, a closed
+// pipe) is a failure, not a success.
+int print_text(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::perror("quillmere-capture: standard output");
+        return quillmere::EXIT_STARTUP_FAILURE;
+    }
+    return 0;
+}
+
 int failed(const quillmere::Error& error) {
     quillmere::write_startup_report(error);
     return quillmere::EXIT_STARTUP_FAILURE;
@@ -52,8 +63,10 @@ int main(int argc, char** argv) {
         return bad_arguments(options.error().message());
     }
     if (options->help) {
-        std::fputs(capture_usage().c_str(), stdout);
-        return 0;
+        return print_text(capture_usage());
+    }
+    if (options->version) {
+        return print_text(std::string("quillmere-capture ") + VERSION + "\n");
     }
     const FrameTimeline timeline(options->fps);
     auto plan = plan_outputs(*options, timeline);
