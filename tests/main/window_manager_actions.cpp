@@ -3,6 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <span>
 
 namespace quillmere::shell::test {
 
@@ -49,6 +53,33 @@ std::string window_title(const platform::XlibWindowHandles& window) {
 
 void sync_display(const platform::XlibWindowHandles& window) {
     XSync(display_of(window), False);
+}
+
+std::optional<bool> pointer_invisible_over(const platform::XlibWindowHandles& window) {
+    Display* display = display_of(window);
+    int event_base = 0;
+    int error_base = 0;
+    if (XFixesQueryExtension(display, &event_base, &error_base) == False) {
+        return std::nullopt;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window.window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    XWarpPointer(display, None, window.window, 0, 0, 0, 0, attributes.width / 2,
+                 attributes.height / 2);
+    XSync(display, False);
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    // One ARGB pixel in each unsigned long; alpha 0 everywhere draws nothing.
+    const std::span<const unsigned long> pixels(
+        image->pixels, static_cast<std::size_t>(image->width) * image->height);
+    const bool invisible = std::ranges::all_of(
+        pixels, [](unsigned long pixel) { return ((pixel >> 24) & 0xFFu) == 0; });
+    XFree(image);
+    return invisible;
 }
 
 }  // namespace quillmere::shell::test
