@@ -150,7 +150,7 @@ TEST_F(EventLoopOnDisplay, WindowIsTitledAndCoversTheMonitor) {
 
 TEST_F(EventLoopOnDisplay, ThePointerIsHiddenOverTheWindow) {
     const std::optional<bool> hidden = test::pointer_invisible_over(x11);
-    ASSERT_TRUE(hidden.has_value()) << "the X server cannot show its pointer's image";
+    ASSERT_TRUE(hidden.has_value()) << "the pointer's image over the window could not be read";
     EXPECT_TRUE(*hidden);
 
     // The same look sees a pointer that is shown.

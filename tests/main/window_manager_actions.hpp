@@ -22,7 +22,8 @@ void send_window_delete_message(const platform::XlibWindowHandles& window);
 void sync_display(const platform::XlibWindowHandles& window);
 
 // Moves the pointer to the middle of the window and tells whether what the X server then shows
-// of it is invisible, every pixel of its image transparent; nothing without the XFixes extension.
+// of it is invisible, every pixel of its image transparent; nothing without the XFixes extension,
+// or when the pointer could not be kept over the window.
 [[nodiscard]] std::optional<bool> pointer_invisible_over(const platform::XlibWindowHandles& window);
 
 }  // namespace quillmere::shell::test
