@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config clang-format
-    libvulkan-dev glslc spirv-tools libsdl2-dev libglm-dev libx11-dev
+    libvulkan-dev glslc spirv-tools libsdl2-dev libglm-dev libx11-dev libxfixes-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # the scene's sine and cosine: Arm's routines, built from newlib's sources
     newlib-source

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what cross-building the Windows program and testing it under Wine need, on top of
 # scripts/install-dependencies.sh, skipping what is already there: the MinGW-w64 compilers with the
-# posix thread model, Wine, dpkg-dev and a deb-src entry (for `apt-get source libsdl2`), and
-# GoogleTest's sources. Run as root, or as a user who may use sudo.
+# posix thread model, Wine, dpkg-dev and a deb-src entry (for `apt-get source libsdl2`),
+# GoogleTest's sources, and icoutils (icotool puts the .exe's icon together from the PNGs). Run as
+# root, or as a user who may use sudo.
 set -euo pipefail
 
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 dpkg-dev googletest)
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 dpkg-dev googletest
+    icoutils)
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -56,6 +58,7 @@ fi
 "${as_root[@]}" apt-get update -qq
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends \
         "${missing[@]}"
 fi

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "platform/report_box.hpp"
 #include "platform/standard_error.hpp"
+#include "platform/standard_error_destination.hpp"
 
 namespace quillmere {
 
@@ -33,6 +36,18 @@ std::string format_with_causes(std::string_view prefix, const Error& error) {
     return report;
 }
 
+// The piece's title, as its window has it: the title of the box a report may be shown in.
+constexpr std::string_view REPORT_BOX_TITLE = "Tolmar #1";
+
+// A report goes to standard error; where that reaches nobody (a Windows program started from
+// Explorer), it is shown in a box too, and the caller goes on once the viewer has closed it.
+void write_report(const std::string& report) {
+    platform::write_standard_error(report);
+    if (platform::standard_error_destination() == platform::StandardErrorDestination::nowhere) {
+        platform::show_report_box(REPORT_BOX_TITLE, report);
+    }
+}
+
 }  // namespace
 
 std::string format_startup_report(const Error& error) {
@@ -44,11 +59,11 @@ std::string format_fatal_report(const Error& error) {
 }
 
 void write_startup_report(const Error& error) {
-    platform::write_standard_error(format_startup_report(error));
+    write_report(format_startup_report(error));
 }
 
 void exit_fatally(const Error& error) {
-    platform::write_standard_error(format_fatal_report(error));
+    write_report(format_fatal_report(error));
     std::fflush(nullptr);  // _Exit skips stdio's own flushing of whatever else is buffered
     std::_Exit(EXIT_FATAL);
 }

@@ -11,6 +11,7 @@
 #include "main/soundtrack_playback.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/parent_console.hpp"
+#include "platform/standard_error_destination.hpp"
 #include "platform/standard_streams.hpp"
 
 namespace quillmere::shell {
@@ -63,8 +64,11 @@ Result<void> run_piece() {
 int main() {
     // Before SDL, the audio output or a driver opens anything, so that none of them is handed
     // descriptor 0, 1 or 2 and gets the log written into it; a console the program was started
-    // from is connected first, so that only what is still missing gets the null device.
+    // from is connected first, so that only what is still missing gets the null device. Whether
+    // standard error reaches anyone is noted in between: a report that would reach nobody is
+    // shown in a box as well.
     quillmere::platform::connect_standard_error_to_parent_console();
+    quillmere::platform::note_standard_error_destination();
     quillmere::platform::ensure_standard_streams_open();
     if (quillmere::Result<void> ran = quillmere::shell::run_piece(); !ran) {
         quillmere::write_startup_report(ran.error());

@@ -75,6 +75,9 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::create(const EventLoop& loop) {
         SDL_DestroyWindow(window);
         return fail(std::move(handles.error()));
     }
+    // The piece reads no input, so nothing of the pointer is drawn over it: SDL hides it while it
+    // is over the window (and over no other). A pointer that stays is no reason not to start.
+    SDL_ShowCursor(SDL_DISABLE);
     return std::unique_ptr<SdlWindow>(new SdlWindow(window, loop.redraw_requests()));
 }
 

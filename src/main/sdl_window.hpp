@@ -18,7 +18,7 @@ inline constexpr int WINDOW_WIDTH = 1920;
 inline constexpr int WINDOW_HEIGHT = 1080;
 
 // The program's one window: borderless full screen on the current monitor, resizable, ready for a
-// Vulkan surface.
+// Vulkan surface, with the pointer hidden while it is over the window.
 class SdlWindow final : public platform::Window {
   public:
     // The loop must have been created; its redraw requests receive this window's.

@@ -62,6 +62,9 @@ TEST(CaptureOptions, EveryOptionTakesItsValueAfterASpaceOrAnEqualsSign) {
     const auto help = parse({"--help"});
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->help);
+    const auto version = parse({"--version"});
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->version);
 }
 
 TEST(CaptureOptions, BadCommandLinesAreRefusedWithTheReason) {
@@ -75,6 +78,7 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--still", "5", "--bogus"}, "unknown option \"--bogus\""},
         {{"still.png"}, "unknown option \"still.png\""},
         {{"--help=yes"}, "--help takes no value"},
+        {{"--version=2"}, "--version takes no value"},
         {{"--still", "5", "--size", "640"}, "--size: expected WIDTHxHEIGHT"},
         {{"--still", "5", "--size", "0x360"}, "--size: expected WIDTHxHEIGHT"},
         {{"--still", "5", "--size", "20000x10"}, "--size: expected WIDTHxHEIGHT"},
@@ -104,9 +108,10 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithTheReason) {
 
 TEST(CaptureOptions, TheHelpNamesEveryOption) {
     const std::string usage = capture_usage();
-    for (const char* option : {"--output FILE", "--size WxH", "--fps N", "--codec NAME",
-                               "--audio-codec NAME", "--still SECONDS", "--stills-dir DIR",
-                               "--frames DIR", "--replace", "--ffmpeg PROGRAM", "--help"}) {
+    for (const char* option :
+         {"--output FILE", "--size WxH", "--fps N", "--codec NAME", "--audio-codec NAME",
+          "--still SECONDS", "--stills-dir DIR", "--frames DIR", "--replace", "--ffmpeg PROGRAM",
+          "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -301,7 +301,7 @@ TEST_F(CaptureTool, BadOutputsAreRefusedBeforeAnythingIsDrawn) {
               (std::vector<std::string>{"dir.mp4", "earlier", "earlier/frame-000000.png"}));
 }
 
-TEST_F(CaptureTool, NoVulkanDriverIsSaidPlainlyAndAnUnprintableHelpIsAnError) {
+TEST_F(CaptureTool, NoVulkanDriverIsSaidPlainly) {
     auto no_driver = ChildProcess::spawn(
         {QUILLMERE_CAPTURE_BINARY, "--still", "1", "--stills-dir", folder.string()},
         {{"VK_DRIVER_FILES", "/nonexistent/icd.json"}, {"VK_ICD_FILENAMES", std::nullopt}});
@@ -315,31 +315,52 @@ TEST_F(CaptureTool, NoVulkanDriverIsSaidPlainlyAndAnUnprintableHelpIsAnError) {
         << said;
     EXPECT_NE(said.find("The requested version of Vulkan is not supported"), std::string::npos)
         << said;
+}
 
+TEST_F(CaptureTool, PrintsItsVersion) {
+    auto printed = ChildProcess::spawn({QUILLMERE_CAPTURE_BINARY, "--version"});
+    ASSERT_TRUE(printed) << printed.error().message();
+    const auto end = printed->wait(30s);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, (ProcessEnd{0, std::nullopt})) << printed->text(OutputStream::error);
+    EXPECT_EQ(printed->text(OutputStream::output),
+              std::string("quillmere-capture ") + QUILLMERE_PROJECT_VERSION + "\n");
+}
+
+// A help or version text that could not be written is a failure, not a success.
+TEST_F(CaptureTool, AnUnprintableHelpOrVersionIsAnError) {
     const struct {
         const char* what;
         std::vector<std::string> command;
         std::vector<int> closed;
         const char* message;
-    } helps[] = {
-        {"to a full disk",
+    } cases[] = {
+        {"the help to a full disk",
          {"sh", "-c", "exec \"$0\" --help > /dev/full", QUILLMERE_CAPTURE_BINARY},
          {},
          "Error: Could not write the help to standard output: No space left on device"},
-        {"to a closed output",
+        {"the help to a closed output",
          {QUILLMERE_CAPTURE_BINARY, "--help"},
          {1},
          "Error: standard output is closed"},
+        {"the version to a full disk",
+         {"sh", "-c", "exec \"$0\" --version > /dev/full", QUILLMERE_CAPTURE_BINARY},
+         {},
+         "Error: Could not write the version to standard output: No space left on device"},
+        {"the version to a closed output",
+         {QUILLMERE_CAPTURE_BINARY, "--version"},
+         {1},
+         "Error: standard output is closed"},
     };
-    for (const auto& [what, command, closed, message] : helps) {
+    for (const auto& [what, command, closed, message] : cases) {
         SCOPED_TRACE(what);
-        auto help = ChildProcess::spawn(command, {}, closed);
-        ASSERT_TRUE(help);
-        const auto help_end = help->wait(60s);
-        ASSERT_TRUE(help_end);
-        EXPECT_EQ(*help_end, (ProcessEnd{1, std::nullopt}));
-        EXPECT_NE(help->text(OutputStream::error).find(message), std::string::npos)
-            << help->text(OutputStream::error);
+        auto child = ChildProcess::spawn(command, {}, closed);
+        ASSERT_TRUE(child) << child.error().message();
+        const auto end = child->wait(60s);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(*end, (ProcessEnd{1, std::nullopt}));
+        EXPECT_NE(child->text(OutputStream::error).find(message), std::string::npos)
+            << child->text(OutputStream::error);
     }
 }
 

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,54 @@ class WindowsPieceRun : public ::testing::Test {
             test::ChildProcess::spawn({QUILLMERE_WINE_RUN, QUILLMERE_WINDOWS_BINARY}, environment);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().message();
         piece.emplace(std::move(*spawned));
+    }
+
+    // As Explorer starts it, through ShellExecute: no console and no standard handles, so its
+    // standard error leads nowhere. start /wait ends with the program's exit status.
+    void start_as_from_explorer() {
+        auto spawned = test::ChildProcess::spawn(
+            {QUILLMERE_WINE_RUN, "start", "/wait", "/unix", QUILLMERE_WINDOWS_BINARY}, environment);
+        ASSERT_TRUE(spawned.has_value()) << spawned.error().message();
+        piece.emplace(std::move(*spawned));
+    }
+
+    struct WindowPlace {
+        std::string id;
+        std::uint32_t x = 0, y = 0, width = 0, height = 0;
+    };
+
+    // What xdotool prints, or nothing when it failed.
+    [[nodiscard]] std::optional<std::string> xdotool_output(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xdotool");
+        auto run = test::ChildProcess::spawn(arguments, {{"DISPLAY", display->name}});
+        if (!run) {
+            return std::nullopt;
+        }
+        const auto end = run->wait(30s);
+        if (!end || end->exit_status != 0) {
+            return std::nullopt;
+        }
+        return run->text(test::OutputStream::output);
+    }
+
+    // The window titled as the piece but smaller than the screen: a message box of the program.
+    [[nodiscard]] std::optional<WindowPlace> find_report_box() {
+        const auto ids =
+            xdotool_output({"search", "--name", std::string("^") + WINDOW_TITLE + "$"});
+        std::istringstream listed(ids.value_or(""));
+        for (std::string id; std::getline(listed, id);) {
+            const auto shell = xdotool_output({"getwindowgeometry", "--shell", id});
+            WindowPlace place{.id = id};
+            if (!shell || std::sscanf(shell->c_str(), "WINDOW=%*u X=%u Y=%u WIDTH=%u HEIGHT=%u",
+                                      &place.x, &place.y, &place.width, &place.height) != 4) {
+                continue;
+            }
+            if (place.width < SCREEN_WIDTH && place.x + place.width <= SCREEN_WIDTH &&
+                place.y + place.height <= SCREEN_HEIGHT) {
+                return place;
+            }
+        }
+        return std::nullopt;
     }
 
     bool still_running_after(std::chrono::milliseconds pause) {
@@ -242,6 +292,44 @@ TEST_F(WindowsPieceRun, MissingVulkanIsAFatalError) {
         EXPECT_EQ(end->exit_status, 101) << test::describe(*end) << "\n" << error_output();
         EXPECT_NE(error_output().find(failed.report), std::string::npos) << error_output();
         EXPECT_TRUE(validation_messages(piece->text(test::OutputStream::output)).empty());
+    }
+}
+
+// Started from Explorer, a failure still reaches the viewer: the report goes to standard error,
+// which leads nowhere, and to a message box, and the program ends with the report's status only
+// when the box is closed.
+TEST_F(WindowsPieceRun, AReportWithNowhereToGoIsShownInABoxUntilTheViewerClosesIt) {
+    const struct {
+        const char* name;
+        test::EnvironmentChange change;
+        int status;
+    } cases[] = {
+        {"no vulkan-1.dll, a fatal error", {"WINEDLLOVERRIDES", "vulkan-1="}, 101},
+        {"no audio output, a start-up failure", {"SDL_AUDIODRIVER", "no-such-driver"}, 1},
+    };
+    for (const auto& [name, change, status] : cases) {
+        SCOPED_TRACE(name);
+        environment.push_back(change);
+        start_as_from_explorer();
+        environment.pop_back();
+
+        std::optional<WindowPlace> box;
+        for (int attempt = 0; attempt < 120 && !box && still_running_after(500ms); ++attempt) {
+            box = find_report_box();
+        }
+        ASSERT_TRUE(box.has_value()) << "no box appeared\n" << error_output();
+        // The box, light grey with dark text, stands out from the piece's black.
+        const auto picture = screenshot(display->name, folder / (std::string(name) + ".png"));
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_GT(region_stats(*picture, box->x, box->y, box->x + box->width, box->y + box->height)
+                      .brightness(),
+                  450.0);
+        EXPECT_TRUE(still_running_after(2s)) << "ended without waiting for the viewer";
+
+        ASSERT_TRUE(xdotool(display->name, "windowfocus --sync " + box->id + " key Return"));
+        const auto end = piece->wait(60s);
+        ASSERT_TRUE(end.has_value()) << "still running after the box was closed";
+        EXPECT_EQ(end->exit_status, status) << test::describe(*end);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,17 @@ TEST_F(EventLoopOnDisplay, WindowIsTitledAndCoversTheMonitor) {
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
     EXPECT_EQ(window->inner_size(), (platform::PixelSize{static_cast<std::uint32_t>(desktop.w),
                                                          static_cast<std::uint32_t>(desktop.h)}));
+}
+
+TEST_F(EventLoopOnDisplay, ThePointerIsHiddenOverTheWindow) {
+    const std::optional<bool> hidden = test::pointer_invisible_over(x11);
+    ASSERT_TRUE(hidden.has_value()) << "the pointer's image over the window could not be read";
+    EXPECT_TRUE(*hidden);
+
+    // The same look sees a pointer that is shown.
+    SDL_ShowCursor(SDL_ENABLE);
+    EXPECT_EQ(test::pointer_invisible_over(x11), std::optional<bool>(false));
+    SDL_ShowCursor(SDL_DISABLE);
 }
 
 // A window kept past the loop (a run that ended without a teardown) still has its X connection,

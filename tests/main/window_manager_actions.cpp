@@ -3,6 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <span>
 
 namespace quillmere::shell::test {
 
@@ -49,6 +53,59 @@ std::string window_title(const platform::XlibWindowHandles& window) {
 
 void sync_display(const platform::XlibWindowHandles& window) {
     XSync(display_of(window), False);
+}
+
+namespace {
+
+// Whether the pointer is over the window itself, not over a window of another test on the display.
+bool pointer_over(Display* display, Window window) {
+    Window root = 0;
+    Window child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x,
+                         &y, &buttons) == True &&
+           child == window;
+}
+
+}  // namespace
+
+std::optional<bool> pointer_invisible_over(const platform::XlibWindowHandles& window) {
+    Display* display = display_of(window);
+    int event_base = 0;
+    int error_base = 0;
+    if (XFixesQueryExtension(display, &event_base, &error_base) == False) {
+        return std::nullopt;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window.window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    // Tests running beside this one may open windows on the same display: the window is raised
+    // above them, and the image counts only if the pointer was over it before and after.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        XRaiseWindow(display, window.window);
+        XWarpPointer(display, None, window.window, 0, 0, 0, 0, attributes.width / 2,
+                     attributes.height / 2);
+        XSync(display, False);
+        if (!pointer_over(display, window.window)) {
+            continue;
+        }
+        XFixesCursorImage* image = XFixesGetCursorImage(display);
+        if (image == nullptr) {
+            return std::nullopt;
+        }
+        // One ARGB pixel in each unsigned long; alpha 0 everywhere draws nothing.
+        const std::span<const unsigned long> pixels(
+            image->pixels, static_cast<std::size_t>(image->width) * image->height);
+        const bool invisible = std::ranges::all_of(
+            pixels, [](unsigned long pixel) { return ((pixel >> 24) & 0xFFu) == 0; });
+        XFree(image);
+        if (pointer_over(display, window.window)) {
+            return invisible;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace quillmere::shell::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/window.hpp"
@@ -19,5 +20,10 @@ void send_window_delete_message(const platform::XlibWindowHandles& window);
 
 // Waits until the X server has handled every request and sent every event they caused.
 void sync_display(const platform::XlibWindowHandles& window);
+
+// Moves the pointer to the middle of the window and tells whether what the X server then shows
+// of it is invisible, every pixel of its image transparent; nothing without the XFixes extension,
+// or when the pointer could not be kept over the window.
+[[nodiscard]] std::optional<bool> pointer_invisible_over(const platform::XlibWindowHandles& window);
 
 }  // namespace quillmere::shell::test

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks of what quillmere.exe is made of, read with the MinGW-w64 binutils:
 #
-#   windows_exe_test.sh CHECK EXE [SOUNDTRACK.wav]
+#   windows_exe_test.sh CHECK EXE [SOUNDTRACK.wav | IMAGES]
 #
 #   imports     it imports Windows' own DLLs only: SDL2, libstdc++, libgcc and winpthread are
 #               inside it, and the Vulkan loader (vulkan-1.dll) is opened at run time
 #   program     a GUI program whose resources carry the manifest (per-monitor DPI awareness,
-#               supported Windows versions) and the version information with the product name
+#               supported Windows versions), the version information with the product name and
+#               the release version (QUILLMERE_VERSION, such as 1.0.0), and the icon made from
+#               the pictures in IMAGES (the folder of icon-SIZE.png) as its first icon
 #   soundtrack  the soundtrack it carries is, byte for byte, SOUNDTRACK.wav, the file the build
 #               machine's synthesizer rendered
 set -euo pipefail
@@ -44,6 +46,25 @@ program)
         'assemblyIdentity type=""win32"" name=""Tolmar.Quillmere""'; do
         grep -q -- "$wanted" <<<"$resources" || fail "no resource line matching: $wanted"
     done
+    version=${QUILLMERE_VERSION:?QUILLMERE_VERSION must name the release version}
+    for wanted in "\"FileVersion\", \"$version.0\"" "\"ProductVersion\", \"$version\"" \
+        "FILEVERSION ${version//./, }, 0" "PRODUCTVERSION ${version//./, }, 0"; do
+        grep -qF -- "$wanted" <<<"$resources" || fail "no resource line: $wanted"
+    done
+    # The first icon is the one Explorer shows and SDL gives the window's class: every size of
+    # the piece's picture, the largest carried as its PNG file unchanged.
+    images=$3
+    first_icon=$(wrestool -l --type=group_icon "$exe" | head -n 1)
+    [[ $first_icon == "--type=14 --name=1 "* ]] || fail "the first icon is not number 1: $first_icon"
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    wrestool -x --type=group_icon --name=1 "$exe" >"$scratch/icon.ico"
+    sizes=$(icotool -l "$scratch/icon.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\1 .*/\1/p' | xargs)
+    [ "$sizes" = "16 24 32 48 64 128 256" ] || fail "the icon's sizes are \"$sizes\""
+    wrestool -x --raw --type=icon --name=7 "$exe" >"$scratch/icon-256.png"
+    cmp -s "$scratch/icon-256.png" "$images/icon-256.png" ||
+        fail "the icon's largest picture is not $images/icon-256.png"
+    echo "version $version, icon of ${sizes// /, } px"
     ;;
 soundtrack)
     wav=$3

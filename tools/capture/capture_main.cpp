@@ -22,6 +22,7 @@
 #include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "progress_report.hpp"
+#include "quillmere_version.hpp"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -59,6 +60,18 @@ int closed_output() {
     return 0;
 }
 
+// Prints `text` (`what` names it in a failure) on standard output and closes it: a text that
+// could not be written (a full disk, a closed pipe or descriptor) is a failure, not a success.
+int print_and_close(const std::string& text, const char* what, bool output_closed) {
+    if (output_closed) {
+        return failed(quillmere::Error(std::string("standard output is closed: ") + what +
+                                       " has nowhere to go"));
+    }
+    const quillmere::Result<void> printed =
+        quillmere::benchmark::write_report_stream(stdout, text, what);
+    return printed ? closed_output() : failed(printed.error());
+}
+
 bool descriptor_closed(int fd) {
 #if defined(_WIN32)
     static_cast<void>(fd);
@@ -83,13 +96,11 @@ int main(int argc, char** argv) {
         return bad_arguments(options.error().message());
     }
     if (options->help) {
-        if (output_closed) {
-            return failed(
-                quillmere::Error("standard output is closed: the help has nowhere to go"));
-        }
-        const Result<void> printed =
-            benchmark::write_report_stream(stdout, capture_usage(), "the help");
-        return printed ? closed_output() : failed(printed.error());
+        return print_and_close(capture_usage(), "the help", output_closed);
+    }
+    if (options->version) {
+        return print_and_close(std::string("quillmere-capture ") + VERSION + "\n", "the version",
+                               output_closed);
     }
     const FrameTimeline timeline(options->fps);
     auto plan = plan_outputs(*options, timeline);

@@ -230,6 +230,11 @@ const std::array OPTIONS{
                    o.help = true;
                    return {};
                }},
+    OptionSpec{"--version", "", "show the version and exit", false,
+               [](CaptureOptions& o, std::string_view) -> Result<void> {
+                   o.version = true;
+                   return {};
+               }},
 };
 
 }  // namespace
@@ -294,7 +299,7 @@ Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> a
             return fail(std::string(entry->name) + ": " + applied.error().message());
         }
     }
-    if (options.help) {
+    if (options.help || options.version) {
         return options;
     }
     const bool writes = options.video || !options.stills.empty() || options.frames_dir;

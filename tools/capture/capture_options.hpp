@@ -26,6 +26,7 @@ struct CaptureOptions {
     bool replace_frames = false;  // the frames directory may hold an earlier capture's frames
     std::string ffmpeg = "ffmpeg";
     bool help = false;
+    bool version = false;
     // --benchmark: every frame of the run, or of --from to --to, drawn as fast as it can be and
     // nothing kept; the frame times are printed as a table, or as CSV with --format csv, and also
     // written as CSV to --csv FILE.
@@ -41,7 +42,7 @@ struct CaptureOptions {
 
 // Parses the arguments after the program name: long options, each value either as the next
 // argument or after "=". Fails on an unknown option, a missing or malformed value, an option
-// other than --still given twice, or nothing to write (unless --help is given).
+// other than --still given twice, or nothing to write (unless --help or --version is given).
 [[nodiscard]] Result<CaptureOptions> parse_capture_options(
     std::span<const std::string_view> arguments);
 

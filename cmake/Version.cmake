@@ -1,0 +1,5 @@
+# The release version, from project(): a header in the build tree for the programs that print it.
+configure_file("${CMAKE_CURRENT_LIST_DIR}/quillmere_version.hpp.in"
+               "${QUILLMERE_GENERATED_DIR}/version/quillmere_version.hpp" @ONLY)
+add_library(quillmere_version INTERFACE)
+target_include_directories(quillmere_version INTERFACE "${QUILLMERE_GENERATED_DIR}/version")
