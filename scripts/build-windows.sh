@@ -17,8 +17,10 @@ sdl=$tree/sdl2
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${QUILLMERE_JOBS:-$(nproc)}
 
-if [ ! -f "$sdl/install/lib/libSDL2.a" ]; then
-    rm -rf "$sdl/source" "$sdl/build"
+# Raised whenever the way SDL is built below changes, so that a tree built the old way rebuilds it.
+sdl_recipe=2
+if [ ! -f "$sdl/install/lib/libSDL2.a" ] || [ "$(cat "$sdl/recipe" 2>/dev/null)" != "$sdl_recipe" ]; then
+    rm -rf "$sdl/source" "$sdl/build" "$sdl/install" "$sdl/recipe"
     mkdir -p "$sdl/source"
     (cd "$sdl/source" && apt-get source -qq libsdl2 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
     source_dir=$(find "$sdl/source" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
@@ -27,13 +29,17 @@ if [ ! -f "$sdl/install/lib/libSDL2.a" ]; then
         exit 1
     fi
     echo "Cross-building SDL2 from $(basename "$source_dir")"
-    # Only what the program uses; static, so that the .exe carries it.
+    # Only what the program uses; static, so that the .exe carries it. SDL's error texts name its
+    # sources by __FILE__: by the source package's own folder name, not by this tree's place.
+    prefix_maps="-ffile-prefix-map=$source_dir=$(basename "$source_dir") -ffile-prefix-map=$sdl/build=build"
     cmake -S "$source_dir" -B "$sdl/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl/install" \
+        -DCMAKE_C_FLAGS="$prefix_maps" \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
         -DSDL2_DISABLE_UNINSTALL=ON -DSDL_INSTALL_TESTS=OFF >"$sdl/configure.log"
     cmake --build "$sdl/build" -j "$jobs" >"$sdl/build.log"
     cmake --install "$sdl/build" >"$sdl/install.log"
+    echo "$sdl_recipe" >"$sdl/recipe"
 fi
 
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
