@@ -113,8 +113,8 @@ $(printf '%s' "Tolmar #1 $version for Windows: the notices of the software insid
 
 quillmere.exe is one file, with these parts linked into it:
 
-1. SDL2 ($(basename "$sdl_source" | sed 's/^libsdl2-//')), zlib licence: the window, events and
-   sound output. Built from Debian's source package libsdl2; its copyright file follows.
+1. SDL2 $(basename "$sdl_source" | sed 's/^libsdl2-//'), zlib licence: the window, events and sound
+   output, built from Debian's source package libsdl2.
 2. Arm's single-precision sine and cosine routines, BSD 3-clause licence, as Debian's
    newlib-source carries them.
 3. The MinGW-w64 runtime and its winpthreads library, from Debian's mingw-w64 packages (several
@@ -123,6 +123,9 @@ quillmere.exe is one file, with these parts linked into it:
    3.1, from Debian's gcc-mingw-w64 packages.
 5. GLM, the OpenGL Mathematics headers (MIT licence, or the Happy Bunny licence), whose inline
    code the program's scene arithmetic compiles in.
+
+Each part's notice follows, as Debian ships it with the sources or the libraries the program was
+built from.
 EOF
     notice "1. SDL2" "$sdl_source/debian/copyright"
     notice "2. Arm's sine and cosine routines" "$source_tree/third_party/arm_sincosf/LICENSE"
