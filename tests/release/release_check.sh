@@ -6,7 +6,8 @@
 #   archive       the zip holds exactly the viewer's four files, its texts with CRLF line ends,
 #                 the exe stripped, every entry with the commit's time
 #   package       the .deb holds exactly the files in expected-package-files.txt, owned by root,
-#                 with the version and the dependencies dpkg-shlibdeps cannot see
+#                 with the version and the dependencies dpkg-shlibdeps cannot see, a valid desktop
+#                 entry and a machine-readable copyright file
 #   lintian       lintian finds no error and no warning in the package
 #   windows-run   the exe out of the zip draws under Wine for a few seconds and closes on the
 #                 window's close message with status 0 and no validation message
@@ -87,6 +88,9 @@ package)
     [ "$(field Recommends)" = ffmpeg ] || fail "Recommends is \"$(field Recommends)\", not ffmpeg"
     dpkg-deb --fsys-tarfile "$package" | tar -x -O ./usr/share/man/man6/quillmere.6.gz | gzip -dc |
         grep -q "quillmere $version" || fail "quillmere(6) does not carry version $version"
+    dpkg-deb --fsys-tarfile "$package" | tar -x -C "$scratch" ./usr/share/applications/quillmere.desktop
+    desktop-file-validate "$scratch/usr/share/applications/quillmere.desktop" ||
+        fail "the desktop entry is not valid"
     dpkg-deb --fsys-tarfile "$package" | tar -x -O ./usr/share/doc/quillmere/copyright |
         head -n 1 | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the copyright file is not in the machine-readable format"
