@@ -152,4 +152,4 @@ fi
 rm -rf "$root/dist"
 mv "$staging" "$root/dist"
 echo "Released into dist/ in $(($(date +%s) - started)) s:"
-(cd "$root/dist" && ls -l --time-style=+ -- * | awk '{ print "  " $5 "\t" $NF }')
+(cd "$root/dist" && stat -c '  %s bytes  %n' -- *)
