@@ -3,8 +3,9 @@
 #
 #   release_check.sh CHECK DIST VERSION [WINEPREFIX]
 #
-#   archive       the zip holds exactly the viewer's four files, its texts with CRLF line ends,
-#                 the exe stripped, every entry with the commit's time
+#   archive       the zip holds exactly the viewer's four files, its texts with CRLF line ends and
+#                 every notice, the exe stripped and of the release's version, every entry with the
+#                 commit's time
 #   package       the .deb holds exactly the files in expected-package-files.txt, owned by root,
 #                 with the version and the dependencies dpkg-shlibdeps cannot see, a valid desktop
 #                 entry and a machine-readable copyright file
@@ -64,6 +65,8 @@ archive)
     fi
     file "$scratch/quillmere.exe" | grep -q 'PE32+ executable (GUI) x86-64' ||
         fail "quillmere.exe is not a 64-bit Windows GUI program"
+    x86_64-w64-mingw32-windres -J coff -O rc -i "$scratch/quillmere.exe" |
+        grep -q "\"FileVersion\", \"$version" || fail "quillmere.exe's version resource is not $version"
     # Zip keeps times to two seconds: the minute is compared.
     expected_time=$(date -u -d "@$(commit_time)" '+%Y%m%d.%H%M')
     zipinfo -T "$archive" | awk -v t="$expected_time" '/^[-d]/ && substr($7, 1, 13) != t {
