@@ -2,6 +2,8 @@
 # Installs the Debian 12 packages that building, running and testing need, skipping those already
 # installed. Run as root, or as a user who may use sudo.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/apt_install.sh
 
 packages=(
     # build
@@ -21,21 +23,4 @@ packages=(
     libpng-dev ffmpeg
 )
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    as_root=(sudo)
-fi
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+apt_install_missing "${packages[@]}"

@@ -5,21 +5,13 @@
 # GoogleTest's sources, and icoutils (icotool puts the .exe's icon together from the PNGs). Run as
 # root, or as a user who may use sudo.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/apt_install.sh
 
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 dpkg-dev googletest
     icoutils)
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    as_root=(sudo)
-fi
-
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
+mapfile -t missing < <(apt_missing_packages "${packages[@]}")
 
 # Source packages come from the mirror the binary packages already come from: a deb-src twin of
 # its entry is added only when no deb-src entry exists yet.
@@ -40,10 +32,10 @@ if ! grep -Eqs '^(Types:.*\bdeb-src\b|deb-src[[:space:]])' /etc/apt/sources.list
                  }
              }' \
             /etc/apt/sources.list.d/debian.sources |
-            "${as_root[@]}" tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+            "${apt_as_root[@]}" tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
     elif [ -f /etc/apt/sources.list ]; then
         grep -E '^deb[[:space:]]' /etc/apt/sources.list | sed 's/^deb\([[:space:]]\)/deb-src\1/' |
-            "${as_root[@]}" tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+            "${apt_as_root[@]}" tee /etc/apt/sources.list.d/debian-src.list >/dev/null
     else
         echo "No apt source entry found to derive a deb-src entry from" >&2
         exit 1
@@ -52,13 +44,7 @@ if ! grep -Eqs '^(Types:.*\bdeb-src\b|deb-src[[:space:]])' /etc/apt/sources.list
     added_sources=true
 fi
 
-if [ ${#missing[@]} -eq 0 ] && [ "$added_sources" = false ]; then
-    exit 0
+if [ "$added_sources" = true ] && [ ${#missing[@]} -eq 0 ]; then
+    apt_update
 fi
-"${as_root[@]}" apt-get update -qq
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        --no-install-recommends \
-        "${missing[@]}"
-fi
+apt_install_missing "${packages[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and GPU tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end runs of the real program, and the
-# Windows program's tests under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end runs of the real program, the
+# Windows program's tests under Wine, and the checks of the release (scripts/release.sh).
 #
 # QUILLMERE_JOBS sets the builds' and tests' parallelism (default: every core).
 set -euo pipefail
@@ -33,3 +33,8 @@ ctest --test-dir build/release -L e2e --output-on-failure
 # they share the Wine prefix and close the program by its name).
 ctest --test-dir build/windows -L windows --output-on-failure -j "$jobs"
 ctest --test-dir build/release -L windows --output-on-failure
+# The release, made into dist/ from a clean tree of the commit, then checked: the archive's and the
+# package's files, lintian, the exe from the zip under Wine, the package's capture tool, and the
+# commit released a second time elsewhere to the same bytes.
+QUILLMERE_JOBS=$jobs scripts/release.sh
+ctest --test-dir build/release -L release --output-on-failure -j "$jobs"

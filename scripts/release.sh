@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Makes the downloadable release of the commit checked out (HEAD) in dist/:
+#
+#   tolmar-1-<version>-windows-x64.zip   quillmere.exe, README.txt, LICENSES.txt, screenshot.png
+#   quillmere_<version>_amd64.deb        the Debian package of quillmere and quillmere-capture
+#   SHA256SUMS                           the sums of the files above (sha256sum -c SHA256SUMS)
+#
+# and, with --video, tolmar-1-<version>-1920x1080-60fps.mp4, the whole run captured (half an hour
+# on lavapipe; VK_DRIVER_FILES chooses the Vulkan driver as for quillmere-capture itself).
+#
+# Everything is built from a clean tree of the commit's files (git archive) under build/release-work,
+# so uncommitted changes and old build trees never reach a release, and the same commit gives the
+# same bytes wherever and whenever it is released: the times come from the commit, the build paths
+# are mapped out, and the archives hold sorted names with fixed times and owners.
+#
+#   scripts/release.sh [--video]            QUILLMERE_JOBS: the builds' parallelism (default: every core)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+video=false
+case "$*" in
+"") ;;
+--video) video=true ;;
+*)
+    echo "Usage: scripts/release.sh [--video]" >&2
+    exit 2
+    ;;
+esac
+
+started=$(date +%s)
+scripts/install-dependencies.sh
+scripts/install-windows-dependencies.sh
+scripts/install-release-dependencies.sh
+
+root=$PWD
+work=$root/build/release-work
+source_tree=$work/source
+staging=$work/dist
+jobs=${QUILLMERE_JOBS:-$(nproc)}
+commit=$(git rev-parse HEAD)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
+umask 022
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "Note: the release is made from commit $commit; uncommitted changes are not in it"
+fi
+
+rm -rf "$work"
+mkdir -p "$source_tree" "$staging"
+git archive --format=tar "$commit" | tar -x -C "$source_tree"
+# The one version, as the top-level project sets it.
+version=$(sed -n 's/^project(quillmere VERSION \([0-9][0-9.]*\).*/\1/p' "$source_tree/CMakeLists.txt")
+if [ -z "$version" ]; then
+    echo "No version found in the project() line of CMakeLists.txt" >&2
+    exit 1
+fi
+echo "Releasing Tolmar #1 $version from commit $commit"
+
+# --- The Debian package, built by debhelper in the clean tree ----------------------------------
+cp -r "$source_tree/packaging/debian" "$source_tree/debian"
+maintainer=$(sed -n 's/^Maintainer: //p' "$source_tree/debian/control")
+cat >"$source_tree/debian/changelog" <<EOF
+quillmere ($version) unstable; urgency=medium
+
+  * Release $version, made from commit $commit.
+
+ -- $maintainer  $(date -R -d "@$SOURCE_DATE_EPOCH")
+EOF
+echo "Building the Debian package"
+(cd "$source_tree" &&
+    DEB_BUILD_OPTIONS="parallel=$jobs noddebs nocheck" dpkg-buildpackage -b -us -uc \
+        >"$work/debian-build.log" 2>&1) || {
+    tail -n 60 "$work/debian-build.log" >&2
+    echo "The Debian package failed to build; the whole log: $work/debian-build.log" >&2
+    exit 1
+}
+deb=quillmere_${version}_amd64.deb
+cp "$work/$deb" "$staging/$deb"
+
+# --- The Windows archive -------------------------------------------------------------------------
+echo "Building the Windows program"
+(cd "$source_tree" && QUILLMERE_JOBS=$jobs scripts/build-windows.sh quillmere \
+    >"$work/windows-build.log" 2>&1) || {
+    tail -n 60 "$work/windows-build.log" >&2
+    echo "The Windows program failed to build; the whole log: $work/windows-build.log" >&2
+    exit 1
+}
+zip_root=$work/windows-x64
+mkdir -p "$zip_root"
+x86_64-w64-mingw32-strip --strip-all -o "$zip_root/quillmere.exe" \
+    "$source_tree/build/windows/quillmere.exe"
+cp "$source_tree/packaging/images/screenshot.png" "$zip_root/screenshot.png"
+
+# Text for Windows: CRLF line ends.
+to_crlf() {
+    sed 's/\r*$/\r/'
+}
+sed "s/@VERSION@/$version/g" "$source_tree/packaging/windows/README.txt" | to_crlf \
+    >"$zip_root/README.txt"
+
+# The notices of everything linked into the exe, as Debian ships them with the sources and
+# libraries the exe was built from.
+sdl_source=$(find "$source_tree/build/windows/sdl2/source" -mindepth 1 -maxdepth 1 -type d \
+    -name 'libsdl2-*' | head -n 1)
+notice() { # TITLE FILE
+    printf '\n\n%s\n%s\n\n' "$1" "$(printf '%s' "$1" | tr '[:print:]' '=')"
+    cat "$2"
+}
+{
+    cat <<EOF
+Tolmar #1 $version for Windows: the notices of the software inside quillmere.exe
+$(printf '%s' "Tolmar #1 $version for Windows: the notices of the software inside quillmere.exe" | tr '[:print:]' '=')
+
+quillmere.exe is one file, with these parts linked into it:
+
+1. SDL2 $(basename "$sdl_source" | sed 's/^libsdl2-//'), zlib licence: the window, events and sound
+   output, built from Debian's source package libsdl2.
+2. Arm's single-precision sine and cosine routines, BSD 3-clause licence, as Debian's
+   newlib-source carries them.
+3. The MinGW-w64 runtime and its winpthreads library, from Debian's mingw-w64 packages (several
+   permissive licences; see their copyright file).
+4. The GCC runtime library (libgcc and libstdc++), GPL 3 with the GCC Runtime Library Exception
+   3.1, from Debian's gcc-mingw-w64 packages.
+5. GLM, the OpenGL Mathematics headers (MIT licence, or the Happy Bunny licence), whose inline
+   code the program's scene arithmetic compiles in.
+
+Each part's notice follows, as Debian ships it with the sources or the libraries the program was
+built from.
+EOF
+    notice "1. SDL2" "$sdl_source/debian/copyright"
+    notice "2. Arm's sine and cosine routines" "$source_tree/third_party/arm_sincosf/LICENSE"
+    notice "3. The MinGW-w64 runtime and winpthreads" /usr/share/doc/mingw-w64-x86-64-dev/copyright
+    notice "4. The GCC runtime library" /usr/share/doc/gcc-mingw-w64-base/copyright
+    notice "5. GLM" /usr/share/doc/libglm-dev/copyright
+} | to_crlf >"$zip_root/LICENSES.txt"
+
+archive=tolmar-1-$version-windows-x64.zip
+find "$zip_root" -type f -exec chmod 0644 {} + -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+chmod 0755 "$zip_root/quillmere.exe"
+(cd "$zip_root" && find . -type f -printf '%P\n' | LC_ALL=C sort |
+    zip -q -X -D "$staging/$archive" -@)
+strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$staging/$archive"
+
+# --- The video, on request ---------------------------------------------------------------------
+if [ "$video" = true ]; then
+    movie=tolmar-1-$version-1920x1080-60fps.mp4
+    echo "Capturing the whole run into $movie (about half an hour on lavapipe)"
+    "$source_tree/debian/quillmere/usr/bin/quillmere-capture" --output "$staging/$movie"
+fi
+
+(cd "$staging" && sha256sum -- * >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+rm -rf "$root/dist"
+mv "$staging" "$root/dist"
+echo "Released into dist/ in $(($(date +%s) - started)) s:"
+(cd "$root/dist" && stat -c '  %s bytes  %n' -- *)

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Checks of the release that scripts/release.sh wrote into DIST:
+#
+#   release_check.sh CHECK DIST VERSION [WINEPREFIX]
+#
+#   archive       the zip holds exactly the viewer's four files, its texts with CRLF line ends and
+#                 every notice, the exe stripped and of the release's version, every entry with the
+#                 commit's time
+#   package       the .deb holds exactly the files in expected-package-files.txt, owned by root,
+#                 with the version and the dependencies dpkg-shlibdeps cannot see, a valid desktop
+#                 entry and a machine-readable copyright file
+#   lintian       lintian finds no error and no warning in the package
+#   windows-run   the exe out of the zip draws under Wine for a few seconds and closes on the
+#                 window's close message with status 0 and no validation message
+#   capture-still the package unpacked into a scratch root, its quillmere-capture draws a still
+#   reproducible  the commit released again in a folder with a longer path, at a later time,
+#                 gives the same SHA256SUMS
+#   sums          sha256sum -c SHA256SUMS passes in DIST
+set -euo pipefail
+check=$1
+dist=$(realpath "$2")
+version=$3
+here=$(dirname "$(realpath "$0")")
+archive=$dist/tolmar-1-$version-windows-x64.zip
+package=$dist/quillmere_${version}_amd64.deb
+lavapipe=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-release-check.XXXXXX")
+cleanup() {
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The commit's time, which every archive entry carries: the package's changelog has it.
+commit_time() {
+    dpkg-deb --fsys-tarfile "$package" | tar -x -O ./usr/share/doc/quillmere/changelog.gz |
+        gzip -dc | sed -n 's/^ -- .*  //p' | head -n 1 | xargs -I{} date -u -d {} +%s
+}
+
+case $check in
+archive)
+    [ -f "$archive" ] || fail "no $archive"
+    listing=$(zipinfo -1 "$archive")
+    wanted=$'LICENSES.txt\nREADME.txt\nquillmere.exe\nscreenshot.png'
+    [ "$listing" = "$wanted" ] || fail "the zip holds:"$'\n'"$listing"$'\n'"instead of:"$'\n'"$wanted"
+    unzip -q "$archive" -d "$scratch"
+    for text in README.txt LICENSES.txt; do
+        lines=$(wc -l <"$scratch/$text")
+        crlf=$(grep -c $'\r$' "$scratch/$text" || true)
+        [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] ||
+            fail "$text: $crlf of its $lines lines end in CRLF"
+    done
+    grep -q "version $version" "$scratch/README.txt" || fail "README.txt does not name version $version"
+    for notice in 'Sam Lantinga' 'Arm Ltd' 'MinGW-w64' 'winpthreads' \
+        'GCC RUNTIME LIBRARY EXCEPTION' 'OpenGL Mathematics'; do
+        grep -q "$notice" "$scratch/LICENSES.txt" || fail "LICENSES.txt lacks \"$notice\""
+    done
+    if x86_64-w64-mingw32-objdump -h "$scratch/quillmere.exe" | grep -q '\.debug_'; then
+        fail "quillmere.exe is not stripped"
+    fi
+    file "$scratch/quillmere.exe" | grep -q 'PE32+ executable (GUI) x86-64' ||
+        fail "quillmere.exe is not a 64-bit Windows GUI program"
+    x86_64-w64-mingw32-windres -J coff -O rc -i "$scratch/quillmere.exe" |
+        grep -q "\"FileVersion\", \"$version" || fail "quillmere.exe's version resource is not $version"
+    # Zip keeps times to two seconds: the minute is compared.
+    expected_time=$(date -u -d "@$(commit_time)" '+%Y%m%d.%H%M')
+    zipinfo -T "$archive" | awk -v t="$expected_time" '/^[-d]/ && substr($7, 1, 13) != t {
+        bad = 1; print } END { exit bad }' ||
+        fail "the entries above do not carry the commit's time ($expected_time)"
+    ;;
+package)
+    [ -f "$package" ] || fail "no $package"
+    # Files and links; the folders follow from them.
+    listing=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|' |
+        LC_ALL=C sort)
+    expected=$(grep -v "^#" "$here/expected-package-files.txt" | LC_ALL=C sort)
+    diff <(echo "$expected") <(echo "$listing") ||
+        fail "the package's files differ from expected-package-files.txt (< expected, > found)"
+    owners=$(dpkg-deb -c "$package" | awk '$2 != "root/root"')
+    [ -z "$owners" ] || fail "entries not owned by root:"$'\n'"$owners"
+    field() { dpkg-deb -f "$package" "$1"; }
+    [ "$(field Version)" = "$version" ] || fail "version $(field Version), not $version"
+    for wanted in 'libvulkan1' 'mesa-vulkan-drivers | vulkan-icd' 'libsdl2-2.0-0' 'libpng16-16'; do
+        [[ ", $(field Depends), " == *", $wanted"[\ ,]* ]] || fail "Depends lacks $wanted: $(field Depends)"
+    done
+    [ "$(field Recommends)" = ffmpeg ] || fail "Recommends is \"$(field Recommends)\", not ffmpeg"
+    dpkg-deb --fsys-tarfile "$package" | tar -x -O ./usr/share/man/man6/quillmere.6.gz | gzip -dc |
+        grep -q "quillmere $version" || fail "quillmere(6) does not carry version $version"
+    dpkg-deb --fsys-tarfile "$package" | tar -x -C "$scratch" ./usr/share/applications/quillmere.desktop
+    desktop-file-validate "$scratch/usr/share/applications/quillmere.desktop" ||
+        fail "the desktop entry is not valid"
+    dpkg-deb --fsys-tarfile "$package" | tar -x -O ./usr/share/doc/quillmere/copyright |
+        head -n 1 | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not in the machine-readable format"
+    ;;
+lintian)
+    # Root is where CI runs; lintian only warns about it on standard error.
+    lintian --fail-on error,warning "$package" || fail "lintian found the tags above"
+    ;;
+windows-run)
+    wineprefix=${4:?the Wine prefix is needed}
+    unzip -q "$archive" quillmere.exe -d "$scratch"
+    printf '%s\n' 'khronos_validation.report_flags = error,warn,perf' \
+        'khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG' \
+        'khronos_validation.log_filename = stdout' >"$scratch/vk_layer_settings.txt"
+    # Wine's WASAPI plays through ALSA's default device: here, one that discards everything.
+    echo 'pcm.!default { type null }' >"$scratch/.asoundrc"
+    # A Wine server left by an earlier program keeps its desktop on that program's display.
+    WINEPREFIX=$wineprefix wineserver -k 2>/dev/null || true
+    HOME=$scratch WINEPREFIX=$wineprefix VK_DRIVER_FILES=$lavapipe \
+        VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation \
+        VK_LAYER_SETTINGS_PATH=$scratch/vk_layer_settings.txt VK_LOADER_DEBUG=layer \
+        SDL_AUDIODRIVER=wasapi WINE_RUN=$here/../windows/wine_run.sh EXE=$scratch/quillmere.exe \
+        OUT=$scratch/out.txt ERR=$scratch/err.txt \
+        xvfb-run -a -s "-screen 0 640x360x24" bash -c '
+            "$WINE_RUN" "$EXE" >"$OUT" 2>"$ERR" &
+            piece=$!
+            for _ in $(seq 600); do
+                xdotool search --name "^Tolmar #1$" >/dev/null 2>&1 && break
+                kill -0 $piece 2>/dev/null || break
+                sleep 0.1
+            done
+            sleep 5  # a few seconds of frames
+            "$WINE_RUN" taskkill /IM quillmere.exe >/dev/null 2>&1 || true
+            for _ in $(seq 600); do kill -0 $piece 2>/dev/null || break; sleep 0.1; done
+            kill $piece 2>/dev/null && { echo "no exit after the close message"; exit 124; }
+            wait $piece' && status=0 || status=$?
+    WINEPREFIX=$wineprefix wineserver -k 2>/dev/null || true
+    report() { tr -d '\r' <"$scratch/err.txt" | tail -n 30; }
+    [ "$status" -eq 0 ] || fail "the exe ended with status $status:"$'\n'"$(report)"
+    grep -q 'Insert instance layer "VK_LAYER_KHRONOS_validation"' "$scratch/err.txt" ||
+        fail "the validation layer was not loaded:"$'\n'"$(report)"
+    grep -q 'Tolmar #1' "$scratch/err.txt" || fail "no log from the piece:"$'\n'"$(report)"
+    messages=$(grep -c -E 'Validation (Error|Warning|Performance Warning|Information):' \
+        "$scratch/out.txt" || true)
+    echo "validation messages: $messages"
+    [ "$messages" -eq 0 ] || fail "$(head -n 20 "$scratch/out.txt")"
+    ;;
+capture-still)
+    dpkg-deb -x "$package" "$scratch/root"
+    VK_DRIVER_FILES=$lavapipe "$scratch/root/usr/bin/quillmere-capture" --still 30 \
+        --size 320x180 --stills-dir "$scratch/stills" || fail "quillmere-capture failed"
+    file "$scratch/stills/still-30.000.png" | grep -q 'PNG image data, 320 x 180' ||
+        fail "no 320x180 still: $(ls "$scratch/stills")"
+    ;;
+reproducible)
+    # The commit the release was made from (its changelog names it), cloned into a folder whose
+    # path is longer than the first one's, released a second time.
+    commit=$(dpkg-deb --fsys-tarfile "$package" | tar -x -O ./usr/share/doc/quillmere/changelog.gz |
+        gzip -dc | sed -n 's/.*made from commit \([0-9a-f]*\)\..*/\1/p')
+    [ -n "$commit" ] || fail "no commit named in the package's changelog"
+    source_repository=$(git -C "$(dirname "$dist")" rev-parse --show-toplevel)
+    second=$scratch/a-second-release-in-a-longer-path
+    git clone -q --no-checkout "$source_repository" "$second"
+    git -C "$second" checkout -q "$commit"
+    "$second/scripts/release.sh" >"$scratch/release.log" 2>&1 ||
+        fail "the second release failed:"$'\n'"$(tail -n 40 "$scratch/release.log")"
+    if ! diff "$dist/SHA256SUMS" "$second/dist/SHA256SUMS"; then
+        for artefact in $(diff <(sort "$dist/SHA256SUMS") <(sort "$second/dist/SHA256SUMS") |
+            sed -n 's/^< [0-9a-f]*  //p'); do
+            echo "$artefact differs:"
+            case $artefact in
+            *.zip)
+                mkdir -p "$scratch/one" "$scratch/two"
+                unzip -q -o "$dist/$artefact" -d "$scratch/one"
+                unzip -q -o "$second/dist/$artefact" -d "$scratch/two"
+                for file in "$scratch/one"/*; do
+                    name=$(basename "$file")
+                    if ! cmp -s "$file" "$scratch/two/$name"; then
+                        echo "  $name: $(cmp -l "$file" "$scratch/two/$name" | wc -l) bytes differ;" \
+                            "the first (offset, octal bytes):"
+                        cmp -l "$file" "$scratch/two/$name" | head -n 10 | sed 's/^/    /'
+                    fi
+                done
+                ;;
+            *.deb)
+                diff <(dpkg-deb -c "$dist/$artefact") <(dpkg-deb -c "$second/dist/$artefact") |
+                    head -n 20
+                diff <(dpkg-deb -I "$dist/$artefact" md5sums) \
+                    <(dpkg-deb -I "$second/dist/$artefact" md5sums) | head -n 20
+                ;;
+            esac
+        done
+        fail "the second release differs"
+    fi
+    ;;
+sums)
+    (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "the sums do not match"
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
