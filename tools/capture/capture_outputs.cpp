@@ -1,5 +1,6 @@
 #include "capture_outputs.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -22,20 +23,25 @@ Result<void> write_file(const std::filesystem::path& path, std::span<const std::
     return {};
 }
 
-// The sound track spans the whole video: the soundtrack, then silence to the last frame's end.
-Result<void> write_sound_track(const std::filesystem::path& path, const FrameTimeline& timeline) {
+// The sound track from the start of the run to the end of the video's last frame, with a little
+// silence after it for the resampler to finish on; ffmpeg cuts it to the video's span.
+Result<std::uint32_t> write_sound_track(const std::filesystem::path& path,
+                                        const FrameTimeline& timeline, std::uint64_t last_frame) {
     const std::span<const std::uint8_t> soundtrack = shell::soundtrack_bytes();
     const auto rate = wave_sample_rate(soundtrack);
     if (!rate) {
         return fail(rate.error());
     }
     const std::uint64_t length =
-        (timeline.frame_count() * *rate + timeline.fps() - 1) / timeline.fps();
+        frame_start_sample(last_frame + 1, timeline.fps(), *rate) + *rate / 10;
     const auto track = faded_soundtrack(soundtrack, length);
     if (!track) {
         return fail(track.error());
     }
-    return write_file(path, *track);
+    if (auto written = write_file(path, *track); !written) {
+        return fail(std::move(written.error()));
+    }
+    return *rate;
 }
 
 }  // namespace
@@ -56,6 +62,12 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
     OutputPlan plan;
     plan.frames.frame_count = timeline.frame_count();
     plan.frames.every_frame = options.video.has_value() || options.frames_dir.has_value();
+    const auto span = chosen_span(options, timeline);
+    if (!span) {
+        return fail(span.error());
+    }
+    plan.frames.first_frame = span->first;
+    plan.frames.last_frame = span->last;
     for (const double seconds : options.stills) {
         const auto frame = timeline.frame_at(seconds);
         if (!frame) {
@@ -71,6 +83,13 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
         (options.width % 2 != 0 || options.height % 2 != 0)) {
         return fail("--size: " + chosen_video_codec(options) +
                     " video needs an even width and height");
+    }
+    if (options.video) {
+        if (auto suited = check_quality_settings(chosen_video_codec(options), options.quality,
+                                                 options.preset);
+            !suited) {
+            return fail(std::move(suited.error()));
+        }
     }
     return plan;
 }
@@ -91,8 +110,11 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
     CaptureOutputs outputs(options, std::move(plan), pending);
     if (options.video) {
         const std::filesystem::path sound = pending.scratch(*options.video, "soundtrack.wav");
-        if (auto written = write_sound_track(sound, timeline); !written) {
-            return fail(std::move(written.error()));
+        const std::uint64_t last_frame =
+            std::min(outputs.plan_.frames.last_frame, timeline.frame_count() - 1);
+        const auto rate = write_sound_track(sound, timeline, last_frame);
+        if (!rate) {
+            return fail(std::move(rate.error()));
         }
         VideoSettings settings{
             .ffmpeg = options.ffmpeg,
@@ -100,8 +122,13 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
             .height = options.height,
             .fps = options.fps,
             .video_codec = chosen_video_codec(options),
-            .audio_codec = options.audio_codec,
+            .audio_codec = chosen_audio_codec(options),
+            .quality = options.quality,
+            .preset = options.preset,
             .soundtrack = sound,
+            .soundtrack_rate = *rate,
+            .first_frame = outputs.plan_.frames.first_frame,
+            .last_frame = last_frame,
             .output = pending.reserve(*options.video),
         };
         auto encoder = VideoEncoder::start(settings);
@@ -114,7 +141,9 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
 }
 
 Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte> pixels) {
-    if (video_) {
+    // A still outside the span is drawn for itself alone.
+    const bool in_span = frame >= plan_.frames.first_frame && frame <= plan_.frames.last_frame;
+    if (video_ && in_span) {
         if (auto added = video_->add_frame(pixels); !added) {
             // Why ffmpeg stopped is in how it ended (its own message is on standard error).
             auto ended = video_->finish();
@@ -126,7 +155,7 @@ Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte
         }
     }
     const bool still = plan_.stills.contains(frame);
-    if (!still && !options_->frames_dir) {
+    if (!still && !(options_->frames_dir && in_span)) {
         return {};
     }
     const RgbImage image = rgb_from_bgra(options_->width, options_->height, pixels);
@@ -137,7 +166,8 @@ Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte
             }
         }
     }
-    if (options_->frames_dir) {
+    // Frame files keep their frame's number in the run, a clip's as the whole capture's.
+    if (options_->frames_dir && in_span) {
         const std::filesystem::path path = *options_->frames_dir / frame_file_name(frame);
         if (auto written = write_png(pending_->reserve(path), image); !written) {
             return written;
