@@ -73,11 +73,13 @@ void add_video_settings(const VideoSettings& settings, std::vector<std::string>&
     }
     arguments.insert(arguments.end(), {"-preset", preset, "-crf", quality, "-g", group, "-bf", "2",
                                        "-flags", "+cgop"});
+    // Scene cuts off, so that the keyframes keep their half-second beat: with them on, x264 puts
+    // some a frame early, and the piece has no cuts to gain from them.
     if (settings.video_codec == "libx264") {
-        arguments.insert(arguments.end(), {"-profile:v", "high"});
+        arguments.insert(arguments.end(), {"-sc_threshold", "0", "-profile:v", "high"});
     } else {
-        // x265 reports its settings on standard error unless told not to, over the progress.
-        arguments.insert(arguments.end(), {"-x265-params", "log-level=error"});
+        // x265 also reports its settings on standard error unless told not to, over the progress.
+        arguments.insert(arguments.end(), {"-x265-params", "scenecut=0:log-level=error"});
     }
 }
 
