@@ -110,16 +110,18 @@ const std::array OPTIONS{
                    o.video_codec.emplace();
                    return set_text(*o.video_codec, v, "an encoder name");
                }},
-    OptionSpec{"--audio-codec", "NAME", "ffmpeg's audio encoder (default: the format's own)", false,
+    OptionSpec{"--audio-codec", "NAME",
+               "ffmpeg's audio encoder (default: AAC for .mp4, .mov and .m4v, else the format's "
+               "own)",
+               false,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    o.audio_codec.emplace();
                    return set_text(*o.audio_codec, v, "an encoder name");
                }},
     OptionSpec{
         "--quality", "N",
-        "the encoder's constant quality, lower is better and larger: CRF 1 to 51 for "
-        "libx264 (default 18) and libx265 (default 20), 0 to 63 for libvpx-vp9 "
-        "(default 28)",
+        "constant quality (CRF), lower is finer and larger: libx264 1 to 51 (default 18), "
+        "libx265 0 to 51 (default 20), libvpx-vp9 0 to 63 (default 28)",
         false,
         [](CaptureOptions& o, std::string_view v) -> Result<void> {
             std::uint32_t quality = 0;
@@ -131,7 +133,7 @@ const std::array OPTIONS{
             return {};
         }},
     OptionSpec{"--preset", "NAME",
-               "the encoder's speed against size, ultrafast to veryslow (default slow); for "
+               "the encoder's speed against size, ultrafast to veryslow (default medium); for "
                "libvpx-vp9 its nearest -cpu-used",
                false,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
@@ -155,14 +157,17 @@ const std::array OPTIONS{
                    o.stills_dir = std::filesystem::path(v);
                    return {};
                }},
-    OptionSpec{"--frames", "DIR", "write every frame to DIR as frame-NNNNNN.png", false,
-               [](CaptureOptions& o, std::string_view v) -> Result<void> {
-                   if (v.empty()) {
-                       return fail("expected a directory");
-                   }
-                   o.frames_dir = std::filesystem::path(v);
-                   return {};
-               }},
+    OptionSpec{
+        "--frames", "DIR",
+        "write every frame (of the span) to DIR as frame-NNNNNN.png, N its number in the run",
+        false,
+        [](CaptureOptions& o, std::string_view v) -> Result<void> {
+            if (v.empty()) {
+                return fail("expected a directory");
+            }
+            o.frames_dir = std::filesystem::path(v);
+            return {};
+        }},
     OptionSpec{
         "--ffmpeg", "PROGRAM", "the ffmpeg program to run (default: ffmpeg on PATH)", false,
         [](CaptureOptions& o, std::string_view v) { return set_text(o.ffmpeg, v, "a program"); }},
@@ -228,6 +233,7 @@ std::string capture_usage() {
         "\nAt least one of --output, --still and --frames is needed, or --benchmark alone.\n"
         "Examples:\n"
         "  quillmere-capture --output tolmar.mp4 --still 30.0\n"
+        "  quillmere-capture --output drop.mp4 --from 20 --to 35 --quality 16\n"
         "  quillmere-capture --benchmark --size 640x360 --from 20 --to 30 --csv bench.csv\n";
     return text;
 }

@@ -40,7 +40,7 @@ struct VideoSettings {
 // The encoder presets, from fastest and largest to slowest and smallest, as x264 and x265 name
 // them; libvpx-vp9 gets the -cpu-used nearest each.
 [[nodiscard]] bool is_encoder_preset(std::string_view name);
-inline constexpr std::string_view DEFAULT_PRESET = "slow";
+inline constexpr std::string_view DEFAULT_PRESET = "medium";
 
 // The constant-quality scale of the encoders that have one (CRF, lower is better).
 struct QualityScale {
