@@ -121,7 +121,7 @@ const std::array OPTIONS{
     OptionSpec{
         "--quality", "N",
         "constant quality (CRF), lower is finer and larger: libx264 1 to 51 (default 18), "
-        "libx265 0 to 51 (default 20), libvpx-vp9 0 to 63 (default 28)",
+        "libx265 0 to 51 (default 18), libvpx-vp9 0 to 63 (default 28)",
         false,
         [](CaptureOptions& o, std::string_view v) -> Result<void> {
             std::uint32_t quality = 0;

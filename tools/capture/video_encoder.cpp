@@ -115,7 +115,7 @@ std::optional<QualityScale> quality_scale(const std::string& video_codec) {
         return QualityScale{1, 51, 18};
     }
     if (video_codec == "libx265") {
-        return QualityScale{0, 51, 20};
+        return QualityScale{0, 51, 18};
     }
     if (video_codec == "libvpx-vp9") {
         return QualityScale{0, 63, 28};
