@@ -98,6 +98,20 @@ TEST(CaptureLoop, EveryFrameOfTheRunIsDrawnInOrderForAVideo) {
               (Events{"s0", "d0", "t0", "F0", "s1", "d1", "t1", "F1", "s2", "d2", "t2", "F2"}));
 }
 
+// A clip steps through the frames before its span and draws a selected frame after it.
+TEST(CaptureLoop, AClipAdvancesToItsSpanAndDrawsOnlyItAndTheSelectedFrames) {
+    Script script;
+    const CapturePlan plan{.every_frame = true,
+                           .frame_count = 10,
+                           .first_frame = 2,
+                           .last_frame = 3,
+                           .selected = {0, 5}};
+    ASSERT_TRUE(run(script, plan));
+    EXPECT_EQ(script.events,
+              (Events{"s0", "d0", "t0", "F0", "s1", "a1", "f1", "s2", "d2", "t2", "F2",
+                      "s3", "d3", "t3", "F3", "s4", "a4", "f4", "s5", "d5", "t5", "F5"}));
+}
+
 TEST(CaptureLoop, TheFirstFailureOrAStopEndsTheLoopWithItsError) {
     const CapturePlan plan{.every_frame = true, .frame_count = 5, .selected = {}};
     Script draw_fails;

@@ -27,13 +27,23 @@ TEST(CaptureOptions, DefaultsAreA1080pVideoAt60Fps) {
     EXPECT_EQ(options->fps, 60u);
     EXPECT_EQ(chosen_video_codec(*options), "libx264");
     EXPECT_FALSE(options->audio_codec);
+    EXPECT_EQ(chosen_audio_codec(*options), "aac");
+    EXPECT_FALSE(options->quality);
+    EXPECT_FALSE(options->preset);
     EXPECT_EQ(options->ffmpeg, "ffmpeg");
+    // Elsewhere the format's own audio codec, unless one is named.
+    EXPECT_EQ(chosen_audio_codec(*parse({"--output", "piece.mkv"})), std::nullopt);
+    EXPECT_EQ(chosen_audio_codec(*parse({"--output", "piece.mkv", "--audio-codec", "flac"})),
+              "flac");
 }
 
 TEST(CaptureOptions, EveryOptionTakesItsValueAfterASpaceOrAnEqualsSign) {
-    const auto options = parse({"--size=640x360", "--fps", "30", "--codec=libx265", "--audio-codec",
-                                "libopus", "--still", "5", "--still=30.5", "--stills-dir", "shots",
-                                "--frames=all", "--ffmpeg", "/opt/ffmpeg", "--output=a.mkv"});
+    const auto options =
+        parse({"--size=640x360", "--fps",        "30",       "--codec=libx265", "--audio-codec",
+               "libopus",        "--still",      "5",        "--still=30.5",    "--stills-dir",
+               "shots",          "--frames=all", "--ffmpeg", "/opt/ffmpeg",     "--output=a.mkv",
+               "--quality=22",   "--preset",     "veryslow", "--from",          "1.5",
+               "--to=9"});
     ASSERT_TRUE(options) << options.error().message();
     EXPECT_EQ(options->width, 640u);
     EXPECT_EQ(options->height, 360u);
@@ -45,6 +55,10 @@ TEST(CaptureOptions, EveryOptionTakesItsValueAfterASpaceOrAnEqualsSign) {
     EXPECT_EQ(options->frames_dir, std::filesystem::path("all"));
     EXPECT_EQ(options->ffmpeg, "/opt/ffmpeg");
     EXPECT_EQ(options->video, std::filesystem::path("a.mkv"));
+    EXPECT_EQ(options->quality, 22u);
+    EXPECT_EQ(options->preset, "veryslow");
+    EXPECT_EQ(options->from_seconds, 1.5);
+    EXPECT_EQ(options->to_seconds, 9.0);
 
     const auto webm = parse({"--output", "a.webm"});
     ASSERT_TRUE(webm);
@@ -98,6 +112,15 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithTheReason) {
          ".mov, .mkv, .webm or .avi (for pictures, --still or --frames)"},
         {{"--output", "video"}, "--output: \"video\" has no extension: give a file ending in"},
         {{"--still", "5", "--replace"}, "--replace goes with --frames"},
+        {{"--output", "v.mp4", "--quality", "64"},
+         "--quality: expected a whole number from 0 to 63"},
+        {{"--output", "v.mp4", "--quality", "18.5"}, "--quality: expected a whole number"},
+        {{"--output", "v.mp4", "--quality", "-1"}, "--quality: expected a whole number"},
+        {{"--output", "v.mp4", "--preset", "placebo"}, "--preset: expected one of ultrafast,"},
+        {{"--still", "5", "--quality", "18"}, "--quality and --preset go with --output"},
+        {{"--frames", "f", "--preset", "slow"}, "--quality and --preset go with --output"},
+        {{"--still", "5", "--to", "9"}, "--from and --to go with --output, --frames or"},
+        {{"--output", "v.mp4", "--from", "9", "--to", "8.9"}, "--from comes after --to"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto options = parse(arguments);
@@ -111,7 +134,8 @@ TEST(CaptureOptions, TheHelpNamesEveryOption) {
     for (const char* option :
          {"--output FILE", "--size WxH", "--fps N", "--codec NAME", "--audio-codec NAME",
           "--still SECONDS", "--stills-dir DIR", "--frames DIR", "--replace", "--ffmpeg PROGRAM",
-          "--help", "--version"}) {
+          "--quality N", "--preset NAME", "--from SECONDS", "--to SECONDS", "--help",
+          "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
@@ -135,6 +159,72 @@ TEST(OutputPlan, StillsOnlyRunToTheLastStillAndAVideoRunsEveryFrame) {
     ASSERT_TRUE(every);
     EXPECT_EQ(every->frames.frames_to_run(), 4501u);
     EXPECT_TRUE(every->frames.draws(17));
+}
+
+// A clip draws its span and only steps through the frames before it; a still is drawn at its own
+// time, inside the span or not, and the loop runs on to it.
+TEST(OutputPlan, AClipDrawsItsSpanAndStillsWhereverTheyAre) {
+    const FrameTimeline timeline(60);
+    const auto clip = parse(
+        {"--output", "v.mp4", "--from", "10", "--to", "20.004", "--still", "5", "--still", "30"});
+    ASSERT_TRUE(clip) << clip.error().message();
+    const auto plan = plan_outputs(*clip, timeline);
+    ASSERT_TRUE(plan) << plan.error().message();
+    EXPECT_EQ(plan->frames.first_frame, 600u);
+    EXPECT_EQ(plan->frames.last_frame, 1200u);
+    EXPECT_EQ(plan->frames.frames_to_run(), 1801u);
+    const std::pair<std::uint64_t, bool> drawn_frames[] = {
+        {0, false},   {299, false},  {300, true},   {599, false}, {600, true},
+        {1200, true}, {1201, false}, {1799, false}, {1800, true}};
+    for (const auto& [frame, drawn] : drawn_frames) {
+        EXPECT_EQ(plan->frames.draws(frame), drawn) << frame;
+    }
+
+    // Only the start: to the end of the run; only the end: from the first frame.
+    const auto from = plan_outputs(*parse({"--frames", "f", "--from", "74.99"}), timeline);
+    ASSERT_TRUE(from) << from.error().message();
+    EXPECT_EQ(from->frames.first_frame, 4499u);
+    EXPECT_EQ(from->frames.last_frame, 4500u);
+    EXPECT_EQ(from->frames.frames_to_run(), 4501u);
+    const auto to = plan_outputs(*parse({"--output", "v.mkv", "--to", "0"}), timeline);
+    ASSERT_TRUE(to) << to.error().message();
+    EXPECT_EQ(to->frames.first_frame, 0u);
+    EXPECT_EQ(to->frames.frames_to_run(), 1u);
+    EXPECT_TRUE(to->frames.draws(0));
+}
+
+// What only the chosen codec can tell, refused before anything is drawn.
+TEST(OutputPlan, RefusesQualitiesAndPresetsTheCodecCannotTake) {
+    const FrameTimeline timeline(60);
+    const struct {
+        std::vector<std::string_view> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--output", "v.mp4", "--quality", "0"}, "--quality: libx264 takes 1 to 51, not 0"},
+        {{"--output", "v.mp4", "--codec", "libx265", "--quality", "52"},
+         "--quality: libx265 takes 0 to 51, not 52"},
+        {{"--output", "v.mkv", "--codec", "ffv1", "--quality", "3"},
+         "--quality: only libx264, libx265 and libvpx-vp9 take it, not ffv1"},
+        {{"--output", "v.mkv", "--codec", "ffv1", "--preset", "fast"},
+         "--preset: only libx264, libx265 and libvpx-vp9 take it, not ffv1"},
+        {{"--output", "v.mp4", "--from", "80"}, "--from 80: the run's frames span 0 to 75 s"},
+        {{"--frames", "f", "--to", "75.1"}, "--to 75.1: the run's frames span 0 to 75 s"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const auto options = parse(arguments);
+        ASSERT_TRUE(options) << options.error().message();
+        const auto plan = plan_outputs(*options, timeline);
+        ASSERT_FALSE(plan) << message;
+        EXPECT_EQ(plan.error().message(), message);
+    }
+    const std::vector<std::string_view> accepted_cases[] = {
+        {"--output", "v.webm", "--quality", "63", "--preset", "ultrafast"},
+        {"--output", "v.mp4", "--codec", "libx265", "--quality", "0"},
+        {"--output", "v.mp4", "--quality", "51", "--preset", "fast"}};
+    for (const auto& accepted : accepted_cases) {
+        const auto plan = plan_outputs(*parse(accepted), timeline);
+        EXPECT_TRUE(plan) << plan.error().message();
+    }
 }
 
 TEST(OutputPlan, RefusesStillsAfterTheRunAndOddSizesFor420Video) {
@@ -163,7 +253,12 @@ TEST(FfmpegArguments, PipeRawFramesWithTheSoundAndAskForPlayableOutput) {
                            .fps = 60,
                            .video_codec = "libx264",
                            .audio_codec = std::nullopt,
+                           .quality = std::nullopt,
+                           .preset = std::nullopt,
                            .soundtrack = "dir/.sound.wav",
+                           .soundtrack_rate = 22050,
+                           .first_frame = 0,
+                           .last_frame = 150,
                            .output = "dir/.v.partial.mp4"};
     const std::vector<std::string> arguments = ffmpeg_arguments(settings);
     const auto after = [&](std::string_view flag) -> std::string {
@@ -190,6 +285,135 @@ TEST(FfmpegArguments, PipeRawFramesWithTheSoundAndAskForPlayableOutput) {
     EXPECT_EQ(std::find(lossless.begin(), lossless.end(), "-pix_fmt"), lossless.end());
     EXPECT_EQ(std::find(lossless.begin(), lossless.end(), "-movflags"), lossless.end());
     EXPECT_NE(std::find(lossless.begin(), lossless.end(), "flac"), lossless.end());
+}
+
+// What each codec is asked for: an upload's settings for H.264 (and their kin for H.265 and VP9),
+// nothing of them for the others, and the sound cut to the frames' span at the video's rate.
+TEST(FfmpegArguments, EachCodecGetsItsUploadSettingsAndTheSoundTheFramesSpan) {
+    const VideoSettings base{.ffmpeg = "ffmpeg",
+                             .width = 1920,
+                             .height = 1080,
+                             .fps = 60,
+                             .video_codec = "libx264",
+                             .audio_codec = "aac",
+                             .quality = std::nullopt,
+                             .preset = std::nullopt,
+                             .soundtrack = "dir/.sound.wav",
+                             .soundtrack_rate = 22050,
+                             .first_frame = 0,
+                             .last_frame = 4500,
+                             .output = "dir/.v.partial.mp4"};
+    const auto with = [&](auto change) {
+        VideoSettings settings = base;
+        change(settings);
+        return settings;
+    };
+    using Flags = std::vector<std::pair<std::string, std::string>>;  // flag, value ("" if absent)
+    const struct {
+        const char* what;
+        VideoSettings settings;
+        Flags flags;
+    } cases[] = {
+        {"the default upload",
+         base,
+         {{"-c:v", "libx264"},
+          {"-preset", std::string(DEFAULT_PRESET)},
+          {"-crf", std::to_string(quality_scale("libx264")->default_quality)},
+          {"-profile:v", "high"},
+          {"-pix_fmt", "yuv420p"},
+          {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"},
+          {"-colorspace", "bt709"},
+          {"-color_range", "tv"},
+          {"-g", "30"},
+          {"-bf", "2"},
+          {"-flags", "+cgop"},
+          {"-sc_threshold", "0"},
+          {"-c:a", "aac"},
+          {"-profile:a", "aac_low"},
+          {"-b:a", "384k"},
+          {"-af",
+           "aresample=48000:resampler=soxr,atrim=start_sample=0:end_sample=3600800,"
+           "asetpts=PTS-STARTPTS"},
+          {"-movflags", "+faststart"},
+          {"-b:v", ""},
+          {"-x265-params", ""}}},
+        {"a clip at 25 fps, its own quality and preset",
+         with([](VideoSettings& s) {
+             s.fps = 25;
+             s.quality = 23;
+             s.preset = "veryfast";
+             s.first_frame = 250;
+             s.last_frame = 499;
+         }),
+         {{"-framerate", "25"},
+          {"-preset", "veryfast"},
+          {"-crf", "23"},
+          {"-g", "12"},
+          {"-af",
+           "aresample=48000:resampler=soxr,atrim=start_sample=480000:end_sample=960000,"
+           "asetpts=PTS-STARTPTS"}}},
+        {"H.265",
+         with([](VideoSettings& s) { s.video_codec = "libx265"; }),
+         {{"-c:v", "libx265"},
+          {"-crf", std::to_string(quality_scale("libx265")->default_quality)},
+          {"-bf", "2"},
+          {"-flags", "+cgop"},
+          {"-x265-params", "scenecut=0:log-level=error"},
+          {"-sc_threshold", ""},
+          {"-profile:v", ""},
+          {"-pix_fmt", "yuv420p"}}},
+        {"VP9 in WebM, its nearest speed and a constant quality",
+         with([](VideoSettings& s) {
+             s.video_codec = "libvpx-vp9";
+             s.audio_codec = std::nullopt;
+             s.preset = "veryslow";
+             s.quality = 31;
+             s.output = "dir/.v.partial.webm";
+         }),
+         {{"-crf", "31"},
+          {"-b:v", "0"},
+          {"-deadline", "good"},
+          {"-cpu-used", "0"},
+          {"-row-mt", "1"},
+          {"-g", "30"},
+          {"-pix_fmt", "yuv420p"},
+          {"-preset", ""},
+          {"-bf", ""},
+          {"-c:a", ""},
+          {"-af",
+           "aresample=48000:resampler=soxr,atrim=start_sample=0:end_sample=3600800,"
+           "asetpts=PTS-STARTPTS"},
+          {"-movflags", ""}}},
+        {"lossless, the soundtrack's own samples from a clip's first frame",
+         with([](VideoSettings& s) {
+             s.video_codec = "ffv1";
+             s.audio_codec = "flac";
+             s.first_frame = 1;
+             s.last_frame = 2;
+             s.output = "dir/.v.partial.mkv";
+         }),
+         {{"-c:v", "ffv1"},
+          {"-c:a", "flac"},
+          {"-af", "atrim=start_sample=368:end_sample=1103,asetpts=PTS-STARTPTS"},
+          {"-pix_fmt", ""},
+          {"-vf", ""},
+          {"-crf", ""},
+          {"-preset", ""},
+          {"-g", ""},
+          {"-b:a", ""},
+          {"-movflags", ""}}},
+    };
+    for (const auto& [what, settings, flags] : cases) {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> arguments = ffmpeg_arguments(settings);
+        for (const auto& [flag, value] : flags) {
+            const auto found = std::find(arguments.begin(), arguments.end(), flag);
+            const std::string given =
+                found == arguments.end() || found + 1 == arguments.end() ? "" : *(found + 1);
+            EXPECT_EQ(given, value) << flag;
+        }
+        EXPECT_EQ(arguments.back(), settings.output.string());
+    }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(CaptureTool, MakesAVideoWithItsSoundStillsAndFramesWithoutValidationMessa
     const std::string streams = probe(folder / "v.mp4");
     for (const char* field :
          {"codec_name=h264", "codec_type=video", "width=160", "height=90", "nb_frames=151",
-          "codec_name=aac", "codec_type=audio", "sample_rate=22050"}) {
+          "codec_name=aac", "codec_type=audio", "sample_rate=48000"}) {
         EXPECT_NE(streams.find(field), std::string::npos) << field << " in\n" << streams;
     }
     // 151 frames at 2 a second: 75.5 s, give or take the sound's last packet.

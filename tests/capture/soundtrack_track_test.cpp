@@ -135,5 +135,41 @@ TEST(FadedSoundtrack, OfTheBuiltInSoundtrackSpansTheCapture) {
     EXPECT_EQ(sample_at(*track, 1494212, 0), 0);
 }
 
+// Where a span of frames falls in the sound, to the sample: frame k starts at k * rate / fps
+// rounded to the nearest, halves up, and spans that follow one another join exactly.
+TEST(SoundSpan, FramesStartAtTheNearestSampleAndClipsJoinWithoutAGap) {
+    const struct {
+        std::uint64_t first_frame;
+        std::uint64_t last_frame;
+        std::uint32_t fps;
+        std::uint32_t rate;
+        SampleSpan span;
+    } cases[] = {
+        {0, 4500, 60, 48000, {0, 3'600'800}},         // the whole run, 800 samples a frame
+        {1200, 1800, 60, 48000, {960'000, 480'800}},  // 20 s to 30 s
+        {1, 1, 60, 22050, {368, 367}},                // 367.5 rounds up, 735 is whole
+        {0, 0, 7, 48000, {0, 6857}},                  // 6857.14
+        {3, 3, 7, 48000, {20571, 6858}},              // 20571.43 to 27428.57
+        {0, 6, 7, 48000, {0, 48000}},                 // a second of frames, a second of sound
+        {1, 1, 1000, 44100, {44, 44}},                // 44.1 to 88.2
+        {75000, 75000, 1000, 48000, {3'600'000, 48}},
+    };
+    for (const auto& [first_frame, last_frame, fps, rate, span] : cases) {
+        const SampleSpan found = frames_sample_span(first_frame, last_frame, fps, rate);
+        EXPECT_EQ(found.first, span.first) << first_frame << " at " << fps << " fps, " << rate;
+        EXPECT_EQ(found.count, span.count) << first_frame << " at " << fps << " fps, " << rate;
+    }
+    // Odd frame rates round each frame's start on its own, so the frames of a second tile it.
+    for (const std::uint32_t fps : {7u, 24u, 25u, 30u, 59u, 60u}) {
+        std::uint64_t next = 0;
+        for (std::uint64_t frame = 0; frame < fps; ++frame) {
+            const SampleSpan one = frames_sample_span(frame, frame, fps, 22050);
+            EXPECT_EQ(one.first, next) << frame << " at " << fps;
+            next = one.first + one.count;
+        }
+        EXPECT_EQ(next, 22050u) << fps;
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::tools

@@ -50,7 +50,7 @@ TEST(BenchmarkOptions, CombinationsThatMeanNothingAreRefused) {
         {{"--benchmark", "--output", "tolmar.mp4"}, "--benchmark keeps no frames"},
         {{"--benchmark", "--still", "30"}, "--benchmark keeps no frames"},
         {{"--benchmark", "--frames", "out"}, "--benchmark keeps no frames"},
-        {{"--output", "tolmar.mp4", "--from", "20"}, "go with --benchmark"},
+        {{"--still", "30", "--from", "20"}, "--from and --to go with --output, --frames or"},
         {{"--still", "30", "--csv", "bench.csv"}, "go with --benchmark"},
         {{"--still", "30", "--format", "table"}, "go with --benchmark"},
         {{"--benchmark", "--from", "30", "--to", "20"}, "--from comes after --to"},

@@ -5,13 +5,14 @@
 namespace quillmere::tools {
 
 std::uint64_t CapturePlan::frames_to_run() const {
-    if (every_frame) {
-        return frame_count;
+    std::uint64_t end = 0;
+    if (every_frame && first_frame < frame_count) {
+        end = std::min(frame_count - 1, last_frame) + 1;
     }
-    if (selected.empty()) {
-        return 0;
+    if (!selected.empty()) {
+        end = std::max(end, std::min(frame_count, *selected.rbegin() + 1));
     }
-    return std::min(frame_count, *selected.rbegin() + 1);
+    return end;
 }
 
 Result<void> run_capture(FrameSource& source, const CapturePlan& plan, FrameSink& sink,

@@ -42,14 +42,20 @@ class FrameObserver {
 // Which frames the loop runs through and which of them it draws. A frame after the last one
 // drawn changes nothing that is kept, so the loop ends with the last frame drawn.
 struct CapturePlan {
-    bool every_frame = false;          // draw all `frame_count` frames
-    std::uint64_t frame_count = 0;     // frames in the run
-    std::set<std::uint64_t> selected;  // drawn besides, when not every frame is
+    bool every_frame = false;       // draw every frame from `first_frame` to `last_frame`
+    std::uint64_t frame_count = 0;  // frames in the run
+    // The span every_frame draws, both ends included (the whole run unless a clip is asked for);
+    // the frames before it are only advanced.
+    std::uint64_t first_frame = 0;
+    std::uint64_t last_frame = UINT64_MAX;
+    std::set<std::uint64_t> selected;  // drawn besides, wherever they are
 
     [[nodiscard]] bool draws(std::uint64_t frame) const {
-        return every_frame || selected.contains(frame);
+        return (every_frame && frame >= first_frame && frame <= last_frame) ||
+               selected.contains(frame);
     }
-    // Frames the loop goes through: the whole run, or up to the last selected frame.
+    // Frames the loop goes through: to the end of the span, or of the last selected frame if that
+    // comes later, and never past the run.
     [[nodiscard]] std::uint64_t frames_to_run() const;
 };
 

@@ -3,8 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <system_error>
+
+#include "video_encoder.hpp"
 
 namespace quillmere::tools {
 namespace {
@@ -159,10 +162,41 @@ const std::array OPTIONS{
                    o.video_codec.emplace();
                    return set_text(*o.video_codec, v, "an encoder name");
                }},
-    OptionSpec{"--audio-codec", "NAME", "ffmpeg's audio encoder (default: the format's own)", false,
+    OptionSpec{"--audio-codec", "NAME",
+               "ffmpeg's audio encoder (default: AAC for .mp4, .mov and .m4v, else the format's "
+               "own)",
+               false,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    o.audio_codec.emplace();
                    return set_text(*o.audio_codec, v, "an encoder name");
+               }},
+    OptionSpec{
+        "--quality", "N",
+        "constant quality (CRF), lower is finer and larger: libx264 1 to 51 (default 18), "
+        "libx265 0 to 51 (default 18), libvpx-vp9 0 to 63 (default 28)",
+        false,
+        [](CaptureOptions& o, std::string_view v) -> Result<void> {
+            std::uint32_t quality = 0;
+            const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), quality);
+            if (error != std::errc{} || end != v.data() + v.size() || quality > 63) {
+                return fail("expected a whole number from 0 to 63, not \"" + std::string(v) + "\"");
+            }
+            o.quality = quality;
+            return {};
+        }},
+    OptionSpec{"--preset", "NAME",
+               "the encoder's speed against size, ultrafast to veryslow (default medium); for "
+               "libvpx-vp9 its nearest -cpu-used",
+               false,
+               [](CaptureOptions& o, std::string_view v) -> Result<void> {
+                   if (!is_encoder_preset(v)) {
+                       return fail(
+                           "expected one of ultrafast, superfast, veryfast, faster, fast, "
+                           "medium, slow, slower, veryslow, not \"" +
+                           std::string(v) + "\"");
+                   }
+                   o.preset = std::string(v);
+                   return {};
                }},
     OptionSpec{"--still", "SECONDS",
                "write the frame nearest SECONDS into the run as still-SECONDS.png; repeatable",
@@ -175,14 +209,17 @@ const std::array OPTIONS{
                    o.stills_dir = std::filesystem::path(v);
                    return {};
                }},
-    OptionSpec{"--frames", "DIR", "write every frame to DIR as frame-NNNNNN.png", false,
-               [](CaptureOptions& o, std::string_view v) -> Result<void> {
-                   if (v.empty()) {
-                       return fail("expected a directory");
-                   }
-                   o.frames_dir = std::filesystem::path(v);
-                   return {};
-               }},
+    OptionSpec{
+        "--frames", "DIR",
+        "write every frame (of the span) to DIR as frame-NNNNNN.png, N its number in the run",
+        false,
+        [](CaptureOptions& o, std::string_view v) -> Result<void> {
+            if (v.empty()) {
+                return fail("expected a directory");
+            }
+            o.frames_dir = std::filesystem::path(v);
+            return {};
+        }},
     OptionSpec{"--replace", "",
                "let --frames DIR replace the frame files an earlier capture left there; without "
                "it such a directory is refused",
@@ -203,10 +240,12 @@ const std::array OPTIONS{
                    return {};
                }},
     OptionSpec{
-        "--from", "SECONDS", "benchmark from the frame nearest SECONDS into the run", false,
+        "--from", "SECONDS",
+        "the video, the frames or the benchmark start at the frame nearest SECONDS into the run",
+        false,
         [](CaptureOptions& o, std::string_view v) { return set_run_seconds(o.from_seconds, v); }},
     OptionSpec{
-        "--to", "SECONDS", "benchmark up to the frame nearest SECONDS, inclusive", false,
+        "--to", "SECONDS", "... and end at the frame nearest SECONDS, inclusive", false,
         [](CaptureOptions& o, std::string_view v) { return set_run_seconds(o.to_seconds, v); }},
     OptionSpec{"--csv", "FILE", "also write the benchmark's figures to FILE as CSV", false,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
@@ -259,6 +298,7 @@ std::string capture_usage() {
         "\nAt least one of --output, --still and --frames is needed, or --benchmark alone.\n"
         "Examples:\n"
         "  quillmere-capture --output tolmar.mp4 --still 30.0\n"
+        "  quillmere-capture --output drop.mp4 --from 20 --to 35 --quality 16\n"
         "  quillmere-capture --benchmark --size 640x360 --from 20 --to 30 --csv bench.csv\n";
     return text;
 }
@@ -307,13 +347,19 @@ Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> a
         return fail("--benchmark keeps no frames: give it without --output, --still and --frames");
     }
     if (!options.benchmark) {
-        if (seen.contains("--from") || seen.contains("--to") || seen.contains("--csv") ||
-            seen.contains("--format")) {
-            return fail("--from, --to, --csv and --format go with --benchmark");
+        if (seen.contains("--csv") || seen.contains("--format")) {
+            return fail("--csv and --format go with --benchmark");
         }
         if (!writes) {
             return fail("nothing to write: give --output, --still or --frames");
         }
+        // Stills name their own times; a span without a video or frames would keep nothing.
+        if ((options.from_seconds || options.to_seconds) && !options.video && !options.frames_dir) {
+            return fail("--from and --to go with --output, --frames or --benchmark");
+        }
+    }
+    if ((options.quality || options.preset) && !options.video) {
+        return fail("--quality and --preset go with --output");
     }
     if (options.replace_frames && !options.frames_dir) {
         return fail("--replace goes with --frames");
@@ -332,6 +378,51 @@ bool is_video_extension(const std::filesystem::path& extension) {
         }
     }
     return false;
+}
+
+std::optional<std::string> chosen_audio_codec(const CaptureOptions& options) {
+    if (options.audio_codec) {
+        return options.audio_codec;
+    }
+    if (options.video) {
+        const std::string extension = options.video->extension().string();
+        if (extension == ".mp4" || extension == ".mov" || extension == ".m4v") {
+            return "aac";
+        }
+    }
+    return std::nullopt;
+}
+
+Result<FrameSpan> chosen_span(const CaptureOptions& options, const FrameTimeline& timeline) {
+    FrameSpan span{0, timeline.frame_count() - 1};
+    const auto frame_of = [&](const char* option, double seconds) -> Result<std::uint64_t> {
+        const auto frame = timeline.frame_at(seconds);
+        if (!frame) {
+            std::array<char, 96> text{};
+            std::snprintf(text.data(), text.size(), "%s %g: the run's frames span 0 to 75 s",
+                          option, seconds);
+            return fail(text.data());
+        }
+        return *frame;
+    };
+    if (options.from_seconds) {
+        auto first = frame_of("--from", *options.from_seconds);
+        if (!first) {
+            return fail(std::move(first.error()));
+        }
+        span.first = *first;
+    }
+    if (options.to_seconds) {
+        auto last = frame_of("--to", *options.to_seconds);
+        if (!last) {
+            return fail(std::move(last.error()));
+        }
+        span.last = *last;
+    }
+    if (span.last < span.first) {
+        return fail("--from comes after --to");
+    }
+    return span;
 }
 
 std::string chosen_video_codec(const CaptureOptions& options) {

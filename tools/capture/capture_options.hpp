@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "frame_timeline.hpp"
 
 namespace quillmere::tools {
 
@@ -19,7 +20,9 @@ struct CaptureOptions {
     std::uint32_t height = 1080;
     std::uint32_t fps = 60;
     std::optional<std::string> video_codec;  // default: by the video's extension
-    std::optional<std::string> audio_codec;  // default: ffmpeg's choice for the format
+    std::optional<std::string> audio_codec;  // default: AAC for .mp4, .mov and .m4v, else ffmpeg's
+    std::optional<std::uint32_t> quality;    // the encoder's constant quality (CRF)
+    std::optional<std::string> preset;       // the encoder's speed against size
     std::vector<double> stills;              // run seconds, in the order given
     std::filesystem::path stills_dir = ".";
     std::optional<std::filesystem::path> frames_dir;  // every frame as a PNG file
@@ -27,12 +30,13 @@ struct CaptureOptions {
     std::string ffmpeg = "ffmpeg";
     bool help = false;
     bool version = false;
-    // --benchmark: every frame of the run, or of --from to --to, drawn as fast as it can be and
-    // nothing kept; the frame times are printed as a table, or as CSV with --format csv, and also
-    // written as CSV to --csv FILE.
-    bool benchmark = false;
+    // --from and --to: the span of the run the video, the frame files or the benchmark hold.
     std::optional<double> from_seconds;
     std::optional<double> to_seconds;
+    // --benchmark: every frame of the span drawn as fast as it can be and nothing kept; the frame
+    // times are printed as a table, or as CSV with --format csv, and also written as CSV to
+    // --csv FILE.
+    bool benchmark = false;
     std::optional<std::filesystem::path> csv;
     bool csv_to_stdout = false;
 };
@@ -53,5 +57,18 @@ struct CaptureOptions {
 // The video codec ffmpeg is asked for: the one named, or the default for the extension
 // (VP9 for .webm, H.264 otherwise).
 [[nodiscard]] std::string chosen_video_codec(const CaptureOptions& options);
+
+// The audio codec ffmpeg is asked for: the one named, AAC for the MPEG-4 family (.mp4, .mov,
+// .m4v), or none, leaving ffmpeg the format's own.
+[[nodiscard]] std::optional<std::string> chosen_audio_codec(const CaptureOptions& options);
+
+// The frames of the run from the one nearest --from to the one nearest --to, both included; the
+// whole run without them. The video, the frame files and the benchmark all keep to it.
+struct FrameSpan {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+[[nodiscard]] Result<FrameSpan> chosen_span(const CaptureOptions& options,
+                                            const FrameTimeline& timeline);
 
 }  // namespace quillmere::tools

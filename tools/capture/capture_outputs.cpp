@@ -34,21 +34,26 @@ Result<void> write_file(const std::filesystem::path& path, std::span<const std::
     return {};
 }
 
-// The sound track spans the whole video: the soundtrack, then silence to the last frame's end.
-Result<void> write_sound_track(const std::filesystem::path& path, const FrameTimeline& timeline,
-                               const std::filesystem::path& video) {
+// The sound track from the start of the run to the end of the video's last frame, with a little
+// silence after it for the resampler to finish on; ffmpeg cuts it to the video's span.
+Result<std::uint32_t> write_sound_track(const std::filesystem::path& path,
+                                        const FrameTimeline& timeline, std::uint64_t last_frame,
+                                        const std::filesystem::path& video) {
     const std::span<const std::uint8_t> soundtrack = shell::soundtrack_bytes();
     const auto rate = wave_sample_rate(soundtrack);
     if (!rate) {
         return fail(rate.error());
     }
     const std::uint64_t length =
-        (timeline.frame_count() * *rate + timeline.fps() - 1) / timeline.fps();
+        frame_start_sample(last_frame + 1, timeline.fps(), *rate) + *rate / 10;
     const auto track = faded_soundtrack(soundtrack, length);
     if (!track) {
         return fail(track.error());
     }
-    return write_file(path, *track, video.string() + " (its sound track)");
+    if (auto written = write_file(path, *track, video.string() + " (its sound track)"); !written) {
+        return fail(std::move(written.error()));
+    }
+    return *rate;
 }
 
 }  // namespace
@@ -109,6 +114,12 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
     OutputPlan plan;
     plan.frames.frame_count = timeline.frame_count();
     plan.frames.every_frame = options.video.has_value() || options.frames_dir.has_value();
+    const auto span = chosen_span(options, timeline);
+    if (!span) {
+        return fail(span.error());
+    }
+    plan.frames.first_frame = span->first;
+    plan.frames.last_frame = span->last;
     for (const double seconds : options.stills) {
         const auto frame = timeline.frame_at(seconds);
         if (!frame) {
@@ -155,6 +166,13 @@ Result<OutputPlan> plan_outputs(const CaptureOptions& options, const FrameTimeli
         return fail("--size: " + chosen_video_codec(options) +
                     " video needs an even width and height");
     }
+    if (options.video) {
+        if (auto suited = check_quality_settings(chosen_video_codec(options), options.quality,
+                                                 options.preset);
+            !suited) {
+            return fail(std::move(suited.error()));
+        }
+    }
     return plan;
 }
 
@@ -183,8 +201,11 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
     CaptureOutputs outputs(options, std::move(plan), pending);
     if (options.video) {
         const std::filesystem::path sound = pending.scratch(*options.video, "soundtrack.wav");
-        if (auto written = write_sound_track(sound, timeline, *options.video); !written) {
-            return fail(std::move(written.error()));
+        const std::uint64_t last_frame =
+            std::min(outputs.plan_.frames.last_frame, timeline.frame_count() - 1);
+        const auto rate = write_sound_track(sound, timeline, last_frame, *options.video);
+        if (!rate) {
+            return fail(std::move(rate.error()));
         }
         outputs.video_temporary_ = pending.reserve(*options.video);
         VideoSettings settings{
@@ -193,8 +214,13 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
             .height = options.height,
             .fps = options.fps,
             .video_codec = chosen_video_codec(options),
-            .audio_codec = options.audio_codec,
+            .audio_codec = chosen_audio_codec(options),
+            .quality = options.quality,
+            .preset = options.preset,
             .soundtrack = sound,
+            .soundtrack_rate = *rate,
+            .first_frame = outputs.plan_.frames.first_frame,
+            .last_frame = last_frame,
             .output = outputs.video_temporary_,
         };
         auto encoder = VideoEncoder::start(settings, encoder_limits(stop));
@@ -207,7 +233,9 @@ Result<CaptureOutputs> CaptureOutputs::open(const CaptureOptions& options,
 }
 
 Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte> pixels) {
-    if (video_) {
+    // A still outside the span is drawn for itself alone.
+    const bool in_span = frame >= plan_.frames.first_frame && frame <= plan_.frames.last_frame;
+    if (video_ && in_span) {
         if (auto added = video_->add_frame(pixels); !added) {
             if (!video_->running()) {
                 return added;  // interrupted, or ended for stalling: nothing more to say
@@ -222,7 +250,7 @@ Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte
         }
     }
     const bool still = plan_.stills.contains(frame);
-    if (!still && !options_->frames_dir) {
+    if (!still && !(options_->frames_dir && in_span)) {
         return {};
     }
     const RgbImage image = rgb_from_bgra(options_->width, options_->height, pixels);
@@ -233,7 +261,8 @@ Result<void> CaptureOutputs::take(std::uint64_t frame, std::span<const std::byte
             }
         }
     }
-    if (options_->frames_dir) {
+    // Frame files keep their frame's number in the run, a clip's as the whole capture's.
+    if (options_->frames_dir && in_span) {
         const std::filesystem::path path = *options_->frames_dir / frame_file_name(frame);
         if (auto written = write_picture(path, image); !written) {
             return written;

@@ -73,6 +73,17 @@ Result<WaveParts> parse_wave(std::span<const std::uint8_t> wav) {
 
 }  // namespace
 
+std::uint64_t frame_start_sample(std::uint64_t frame, std::uint32_t fps, std::uint32_t rate) {
+    // floor(k * rate / fps + 1/2) in whole numbers: at most 2 * 75001 * 2^32, far inside 64 bits.
+    return (2 * frame * rate + fps) / (2 * std::uint64_t{fps});
+}
+
+SampleSpan frames_sample_span(std::uint64_t first_frame, std::uint64_t last_frame,
+                              std::uint32_t fps, std::uint32_t rate) {
+    const std::uint64_t first = frame_start_sample(first_frame, fps, rate);
+    return {first, frame_start_sample(last_frame + 1, fps, rate) - first};
+}
+
 Result<std::uint32_t> wave_sample_rate(std::span<const std::uint8_t> wav) {
     const auto parts = parse_wave(wav);
     if (!parts) {

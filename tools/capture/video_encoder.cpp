@@ -1,8 +1,11 @@
 #include "video_encoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
+
+#include "soundtrack_track.hpp"
 
 namespace quillmere::tools {
 
@@ -18,6 +21,134 @@ bool uses_420_frames(const std::string& video_codec) {
     return false;
 }
 
+namespace {
+
+struct PresetSpeed {
+    std::string_view name;
+    std::string_view vp9_cpu_used;  // libvpx-vp9's nearest, in its "good" deadline (0 to 5)
+};
+constexpr std::array PRESETS{
+    PresetSpeed{"ultrafast", "5"}, PresetSpeed{"superfast", "5"}, PresetSpeed{"veryfast", "4"},
+    PresetSpeed{"faster", "4"},    PresetSpeed{"fast", "3"},      PresetSpeed{"medium", "2"},
+    PresetSpeed{"slow", "1"},      PresetSpeed{"slower", "1"},    PresetSpeed{"veryslow", "0"},
+};
+
+bool is_lossless_audio(const std::string& codec) {
+    constexpr std::array CODECS{std::string_view{"flac"},    std::string_view{"alac"},
+                                std::string_view{"wavpack"}, std::string_view{"tta"},
+                                std::string_view{"truehd"},  std::string_view{"mlp"}};
+    for (const std::string_view lossless : CODECS) {
+        if (codec == lossless) {
+            return true;
+        }
+    }
+    return codec.starts_with("pcm_");
+}
+
+std::string_view vp9_cpu_used(std::string_view preset) {
+    for (const PresetSpeed& speed : PRESETS) {
+        if (speed.name == preset) {
+            return speed.vp9_cpu_used;
+        }
+    }
+    return "1";
+}
+
+// Constant quality and the encoder's own settings for an upload: a keyframe every half second
+// that closes its group of pictures, two B-frames between references.
+void add_video_settings(const VideoSettings& settings, std::vector<std::string>& arguments) {
+    const auto scale = quality_scale(settings.video_codec);
+    if (!scale) {
+        return;
+    }
+    const std::string quality = std::to_string(settings.quality.value_or(scale->default_quality));
+    const std::string preset(settings.preset.value_or(std::string(DEFAULT_PRESET)));
+    const std::string group = std::to_string(std::max<std::uint32_t>(1, settings.fps / 2));
+    if (settings.video_codec == "libvpx-vp9") {
+        // -b:v 0 makes the CRF a constant quality rather than a bitrate's floor.
+        arguments.insert(arguments.end(),
+                         {"-crf", quality, "-b:v", "0", "-deadline", "good", "-cpu-used",
+                          std::string(vp9_cpu_used(preset)), "-row-mt", "1", "-g", group});
+        return;
+    }
+    arguments.insert(arguments.end(), {"-preset", preset, "-crf", quality, "-g", group, "-bf", "2",
+                                       "-flags", "+cgop"});
+    // Scene cuts off, so that the keyframes keep their half-second beat: with them on, x264 puts
+    // some a frame early, and the piece has no cuts to gain from them.
+    if (settings.video_codec == "libx264") {
+        arguments.insert(arguments.end(), {"-sc_threshold", "0", "-profile:v", "high"});
+    } else {
+        // x265 also reports its settings on standard error unless told not to, over the progress.
+        arguments.insert(arguments.end(), {"-x265-params", "scenecut=0:log-level=error"});
+    }
+}
+
+// The sound from the start of the first frame to the end of the last, to the sample at the
+// video's rate, after resampling the whole track from the run's start so that a clip holds the
+// very samples the whole video holds there.
+std::string sound_filter(const VideoSettings& settings, std::uint32_t rate) {
+    const SampleSpan span =
+        frames_sample_span(settings.first_frame, settings.last_frame, settings.fps, rate);
+    std::string filter;
+    if (rate != settings.soundtrack_rate) {
+        filter = "aresample=" + std::to_string(rate) + ":resampler=soxr,";
+    }
+    filter += "atrim=start_sample=" + std::to_string(span.first) +
+              ":end_sample=" + std::to_string(span.first + span.count) + ",asetpts=PTS-STARTPTS";
+    return filter;
+}
+
+}  // namespace
+
+bool is_encoder_preset(std::string_view name) {
+    for (const PresetSpeed& speed : PRESETS) {
+        if (speed.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QualityScale> quality_scale(const std::string& video_codec) {
+    // CRF 0 is lossless, which H.264's High profile cannot carry.
+    if (video_codec == "libx264") {
+        return QualityScale{1, 51, 18};
+    }
+    if (video_codec == "libx265") {
+        return QualityScale{0, 51, 18};
+    }
+    if (video_codec == "libvpx-vp9") {
+        return QualityScale{0, 63, 28};
+    }
+    return std::nullopt;
+}
+
+Result<void> check_quality_settings(const std::string& video_codec,
+                                    std::optional<std::uint32_t> quality,
+                                    const std::optional<std::string>& preset) {
+    if (!quality && !preset) {
+        return {};
+    }
+    const auto scale = quality_scale(video_codec);
+    if (!scale) {
+        return fail(std::string(quality ? "--quality" : "--preset") +
+                    ": only libx264, libx265 and libvpx-vp9 take it, not " + video_codec);
+    }
+    if (quality && (*quality < scale->lowest || *quality > scale->highest)) {
+        return fail("--quality: " + video_codec + " takes " + std::to_string(scale->lowest) +
+                    " to " + std::to_string(scale->highest) + ", not " + std::to_string(*quality));
+    }
+    return {};
+}
+
+std::uint32_t video_sample_rate(const std::optional<std::string>& audio_codec,
+                                std::uint32_t soundtrack_rate) {
+    if (audio_codec && is_lossless_audio(*audio_codec)) {
+        return soundtrack_rate;
+    }
+    return VIDEO_SAMPLE_RATE;
+}
+
 std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings) {
     std::vector<std::string> arguments{
         settings.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostats", "-y",
@@ -25,15 +156,27 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings) {
         "-f", "rawvideo", "-pixel_format", "bgr0", "-video_size",
         std::to_string(settings.width) + "x" + std::to_string(settings.height), "-framerate",
         std::to_string(settings.fps), "-i", "pipe:0",
-        // The sound, its first sample at the first frame.
+        // The sound, its first sample at the start of the run.
         "-i", settings.soundtrack.string(), "-map", "0:v:0", "-map", "1:a:0", "-c:v",
         settings.video_codec};
     if (uses_420_frames(settings.video_codec)) {
-        arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p"});
+        // The display's colours as HD video carries them (BT.709, limited range), and said so in
+        // the stream, rather than the converter's BT.601 unmarked.
+        arguments.insert(arguments.end(),
+                         {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                          "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries",
+                          "bt709", "-color_trc", "bt709", "-color_range", "tv"});
     }
+    add_video_settings(settings, arguments);
     if (settings.audio_codec) {
         arguments.insert(arguments.end(), {"-c:a", *settings.audio_codec});
+        if (*settings.audio_codec == "aac") {
+            arguments.insert(arguments.end(), {"-profile:a", "aac_low", "-b:a", "384k"});
+        }
     }
+    arguments.insert(arguments.end(),
+                     {"-af", sound_filter(settings, video_sample_rate(settings.audio_codec,
+                                                                      settings.soundtrack_rate))});
     const std::string extension = settings.output.extension().string();
     if (extension == ".mp4" || extension == ".mov" || extension == ".m4v") {
         // The index at the front, so that the file plays while it downloads.

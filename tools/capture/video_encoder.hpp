@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.hpp"
@@ -21,18 +22,50 @@ struct VideoSettings {
     std::uint32_t height = 0;
     std::uint32_t fps = 0;
     std::string video_codec;
-    std::optional<std::string> audio_codec;
-    std::filesystem::path soundtrack;  // a WAVE file whose first sample is at the first frame
-    std::filesystem::path output;      // its extension names the container
+    std::optional<std::string> audio_codec;  // none: the format's own
+    std::optional<std::uint32_t> quality;    // none: the codec's default_quality
+    std::optional<std::string> preset;       // none: DEFAULT_PRESET
+    // A WAVE file whose first sample is at the start of the run, at least as long as the span.
+    std::filesystem::path soundtrack;
+    std::uint32_t soundtrack_rate = 0;
+    // The frames of the run the video holds, both included; the sound is cut to them.
+    std::uint64_t first_frame = 0;
+    std::uint64_t last_frame = 0;
+    std::filesystem::path output;  // its extension names the container
 };
 
 // Whether the codec is given 4:2:0 frames, which most players need from it and which need an
 // even width and height.
 [[nodiscard]] bool uses_420_frames(const std::string& video_codec);
 
+// The encoder presets, from fastest and largest to slowest and smallest, as x264 and x265 name
+// them; libvpx-vp9 gets the -cpu-used nearest each.
+[[nodiscard]] bool is_encoder_preset(std::string_view name);
+inline constexpr std::string_view DEFAULT_PRESET = "medium";
+
+// The constant-quality scale of the encoders that have one (CRF, lower is better).
+struct QualityScale {
+    std::uint32_t lowest = 0;
+    std::uint32_t highest = 0;
+    std::uint32_t default_quality = 0;
+};
+[[nodiscard]] std::optional<QualityScale> quality_scale(const std::string& video_codec);
+// Whether --quality and --preset, if given, suit the codec.
+[[nodiscard]] Result<void> check_quality_settings(const std::string& video_codec,
+                                                  std::optional<std::uint32_t> quality,
+                                                  const std::optional<std::string>& preset);
+
+// The sound's rate in the video: a lossless audio codec keeps the soundtrack's own samples, and
+// every other one gets 48 kHz, the rate the video sites keep.
+inline constexpr std::uint32_t VIDEO_SAMPLE_RATE = 48'000;
+[[nodiscard]] std::uint32_t video_sample_rate(const std::optional<std::string>& audio_codec,
+                                              std::uint32_t soundtrack_rate);
+
 // ffmpeg's argument vector: raw frames (blue, green, red, unused byte) from standard input at the
-// capture's rate, the sound track from its file, both streams from their start, and no question
-// asked about the output file, which the capture has just reserved.
+// capture's rate, the sound track from its file cut to the frames' span, both streams from their
+// start, and no question asked about the output file, which the capture has just reserved. H.264
+// (and H.265) is made for uploading: constant quality, High profile, BT.709 4:2:0, a closed GOP
+// of half a second with two B-frames; AAC is LC at 384 kb/s.
 [[nodiscard]] std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings);
 
 // How long ffmpeg may keep the capture waiting. x264's slowest preset (placebo) at 3840x2160 on

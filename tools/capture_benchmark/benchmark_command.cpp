@@ -1,6 +1,5 @@
 #include "benchmark_command.hpp"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,18 +14,6 @@
 namespace quillmere::benchmark {
 namespace {
 
-Result<std::uint64_t> frame_of(const char* option, double seconds,
-                               const tools::FrameTimeline& timeline) {
-    const auto frame = timeline.frame_at(seconds);
-    if (!frame) {
-        std::array<char, 96> text{};
-        std::snprintf(text.data(), text.size(), "%s %g: the run's frames span 0 to 75 s", option,
-                      seconds);
-        return fail(text.data());
-    }
-    return *frame;
-}
-
 std::string device_name(const vulkan::DeviceContext& device) {
     VkPhysicalDeviceProperties properties{};
     device.vki.vkGetPhysicalDeviceProperties(device.physical_device, &properties);
@@ -37,25 +24,11 @@ std::string device_name(const vulkan::DeviceContext& device) {
 
 Result<BenchmarkFrames> benchmark_frames(const tools::CaptureOptions& options,
                                          const tools::FrameTimeline& timeline) {
-    BenchmarkFrames frames{0, timeline.frame_count() - 1};
-    if (options.from_seconds) {
-        auto first = frame_of("--from", *options.from_seconds, timeline);
-        if (!first) {
-            return std::unexpected(first.error());
-        }
-        frames.first_frame = *first;
+    const auto span = tools::chosen_span(options, timeline);
+    if (!span) {
+        return std::unexpected(span.error());
     }
-    if (options.to_seconds) {
-        auto last = frame_of("--to", *options.to_seconds, timeline);
-        if (!last) {
-            return std::unexpected(last.error());
-        }
-        frames.last_frame = *last;
-    }
-    if (frames.last_frame < frames.first_frame) {
-        return fail("--from comes after --to");
-    }
-    return frames;
+    return BenchmarkFrames{span->first, span->last};
 }
 
 Result<void> run_benchmark_command(const tools::CaptureOptions& options,
