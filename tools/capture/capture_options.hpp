@@ -24,6 +24,7 @@ struct CaptureOptions {
     std::filesystem::path stills_dir = ".";
     std::optional<std::filesystem::path> frames_dir;  // every frame as a PNG file
     std::string ffmpeg = "ffmpeg";
+    std::optional<std::uint32_t> jobs;  // workers drawing at once; default: by the device
     bool help = false;
     // --benchmark: every frame of the run, or of --from to --to, drawn as fast as it can be and
     // nothing kept; the frame times are printed as a table, or as CSV with --format csv, and also
