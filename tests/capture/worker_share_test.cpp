@@ -17,26 +17,33 @@ struct JobsCase {
     unsigned cores;
     std::uint64_t memory;
     std::uint64_t per_worker;
+    CaptureWork work;
     unsigned jobs;
 };
+
+constexpr CaptureWork VIDEO{4501, 4501};
 
 class DefaultJobs : public testing::TestWithParam<JobsCase> {};
 
 TEST_P(DefaultJobs, FromTheDeviceCoresAndMemory) {
     const JobsCase& c = GetParam();
-    EXPECT_EQ(default_jobs(c.software, c.cores, c.memory, c.per_worker), c.jobs);
+    EXPECT_EQ(default_jobs(c.software, c.cores, c.memory, c.per_worker, c.work), c.jobs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, DefaultJobs,
-    testing::Values(JobsCase{"gpu", false, 32, 64 * GIB, GIB / 2, 1},
-                    JobsCase{"software_15_cores", true, 15, 20 * GIB, GIB / 2, 7},
-                    JobsCase{"software_2_cores", true, 2, 20 * GIB, GIB / 2, 1},
-                    JobsCase{"software_1_core", true, 1, 20 * GIB, GIB / 2, 1},
-                    JobsCase{"software_many_cores", true, 128, 512 * GIB, GIB / 2, 16},
-                    JobsCase{"memory_for_three", true, 15, 3 * GIB, GIB, 3},
-                    JobsCase{"memory_for_none", true, 15, GIB / 4, GIB, 1},
-                    JobsCase{"memory_unknown", true, 15, 0, GIB, 7}),
+    testing::Values(JobsCase{"gpu", false, 32, 64 * GIB, GIB / 2, VIDEO, 1},
+                    JobsCase{"software_15_cores", true, 15, 20 * GIB, GIB / 2, VIDEO, 7},
+                    JobsCase{"software_2_cores", true, 2, 20 * GIB, GIB / 2, VIDEO, 1},
+                    JobsCase{"software_1_core", true, 1, 20 * GIB, GIB / 2, VIDEO, 1},
+                    JobsCase{"software_many_cores", true, 128, 512 * GIB, GIB / 2, VIDEO, 16},
+                    JobsCase{"memory_for_three", true, 15, 3 * GIB, GIB, VIDEO, 3},
+                    JobsCase{"memory_for_none", true, 15, GIB / 4, GIB, VIDEO, 1},
+                    JobsCase{"memory_unknown", true, 15, 0, GIB, VIDEO, 7},
+                    // Seven stills in 1081 frames: the steps would cost more than the drawing.
+                    JobsCase{"sparse_stills", true, 15, 20 * GIB, GIB / 2, {1081, 7}, 1},
+                    JobsCase{"a_frame_in_five", true, 15, 20 * GIB, GIB / 2, {1000, 200}, 4},
+                    JobsCase{"nothing_run", true, 15, 20 * GIB, GIB / 2, {0, 0}, 7}),
     [](const testing::TestParamInfo<JobsCase>& param_info) {
         return std::string(param_info.param.name);
     });

@@ -76,11 +76,12 @@ quillmere::Result<std::vector<std::unique_ptr<quillmere::tools::OffscreenCapture
     FrameFootprint footprint = probe->footprint;
     footprint.slots = settings.slots;
     const unsigned cores = available_cores();
-    unsigned jobs =
-        options.jobs.value_or(default_jobs(probe->software, cores, available_memory_bytes(),
-                                           footprint.total_bytes(extent) + WORKER_OVERHEAD_BYTES));
+    const CaptureWork work{.frames_run = plan.frames_to_run(), .frames_drawn = drawn_frames(plan)};
+    unsigned jobs = options.jobs.value_or(
+        default_jobs(probe->software, cores, available_memory_bytes(),
+                     footprint.total_bytes(extent) + WORKER_OVERHEAD_BYTES, work));
     jobs = static_cast<unsigned>(
-        std::max<std::uint64_t>(1, std::min<std::uint64_t>(jobs, drawn_frames(plan))));
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(jobs, work.frames_drawn)));
     const CoreShare share = share_cores(cores, jobs);
     if (probe->software) {
         setenv("LP_NUM_THREADS", std::to_string(share.rasterizer_threads).c_str(), 0);
