@@ -1,10 +1,14 @@
 // quillmere-capture: the piece rendered offline, every frame exactly as a viewer with a perfect
 // display would see it, to a video with its soundtrack, to stills or to frame files.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +20,17 @@
 #include "capture_outputs.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
+#include "device_probe.hpp"
 #include "frame_timeline.hpp"
 #include "offscreen_capture.hpp"
+#include "parallel_capture.hpp"
 #include "pending_outputs.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "progress_report.hpp"
 #include "quillmere_version.hpp"
+
+#include "worker_share.hpp"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -81,6 +89,57 @@ bool descriptor_closed(int fd) {
 #endif
 }
 
+// Besides its frames, a worker's device holds the scene's buffers and the driver's own state.
+constexpr std::uint64_t WORKER_OVERHEAD_BYTES = std::uint64_t{256} << 20;
+
+// More workers than drawn frames would only step the scene for nothing.
+std::uint64_t drawn_frames(const quillmere::tools::CapturePlan& plan) {
+    std::uint64_t drawn = 0;
+    for (std::uint64_t frame = 0; frame < plan.frames_to_run(); ++frame) {
+        drawn += plan.draws(frame) ? 1U : 0U;
+    }
+    return drawn;
+}
+
+// The workers that draw the capture, the machine's cores shared out among them: on a software
+// device each gets its share of rasterizer threads (read by lavapipe when its device is made;
+// a value the user set is kept) and of scene update threads.
+quillmere::Result<std::vector<std::unique_ptr<quillmere::tools::OffscreenCapture>>> make_workers(
+    const quillmere::tools::CaptureOptions& options,
+    const quillmere::tools::FrameTimeline& timeline, const quillmere::tools::CapturePlan& plan) {
+    using namespace quillmere::tools;
+    const auto probe = probe_capture_device();
+    if (!probe) {
+        return quillmere::fail(probe.error());
+    }
+    const VkExtent2D extent{options.width, options.height};
+    const OffscreenSettings settings{};
+    FrameFootprint footprint = probe->footprint;
+    footprint.slots = settings.slots;
+    const unsigned cores = available_cores();
+    const CaptureWork work{.frames_run = plan.frames_to_run(), .frames_drawn = drawn_frames(plan)};
+    unsigned jobs = options.jobs.value_or(
+        default_jobs(probe->software, cores, available_memory_bytes(),
+                     footprint.total_bytes(extent) + WORKER_OVERHEAD_BYTES, work));
+    jobs = static_cast<unsigned>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(jobs, work.frames_drawn)));
+    const CoreShare share = share_cores(cores, jobs);
+    if (probe->software) {
+        setenv("LP_NUM_THREADS", std::to_string(share.rasterizer_threads).c_str(), 0);
+    }
+    std::vector<std::unique_ptr<OffscreenCapture>> workers;
+    for (unsigned w = 0; w < jobs; ++w) {
+        auto worker = OffscreenCapture::create(
+            extent, timeline,
+            OffscreenSettings{.scene_threads = share.scene_threads, .slots = settings.slots});
+        if (!worker) {
+            return quillmere::fail(worker.error());
+        }
+        workers.push_back(std::move(*worker));
+    }
+    return workers;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,14 +188,24 @@ int main(int argc, char** argv) {
     log::set_filter("warn");
     log::set_colored(platform::stderr_is_terminal());
 
-    auto source = OffscreenCapture::create({options->width, options->height}, timeline);
-    if (!source) {
-        return failed(source.error());
-    }
     if (options->benchmark) {
+        // One frame in flight: the benchmark times the drawing alone.
+        auto source = OffscreenCapture::create({options->width, options->height}, timeline,
+                                               OffscreenSettings{.scene_threads = 0, .slots = 1});
+        if (!source) {
+            return failed(source.error());
+        }
         const Result<void> measured =
             benchmark::run_benchmark_command(*options, timeline, **source, g_stop, stdout);
         return measured ? closed_output() : failed(measured.error());
+    }
+    auto workers = make_workers(*options, timeline, plan->frames);
+    if (!workers) {
+        return failed(workers.error());
+    }
+    std::vector<SlottedFrameSource*> sources;
+    for (const auto& worker : *workers) {
+        sources.push_back(worker.get());
     }
     // Declared before the outputs, so that ffmpeg has ended before unfinished files are removed.
     PendingOutputs pending;
@@ -148,7 +217,8 @@ int main(int argc, char** argv) {
 
     ProgressReport progress(frames.frames_to_run(), platform::stderr_is_terminal(), stderr);
     FrameObserver* const observers[] = {&progress};
-    const Result<void> captured = run_capture(**source, frames, *outputs, observers, g_stop);
+    const Result<void> captured =
+        run_parallel_capture(sources, frames, *outputs, observers, g_stop);
     progress.finish();
     if (!captured) {
         return failed(captured.error());

@@ -15,6 +15,7 @@ namespace {
 // The largest width or height: Vulkan implementations need only support 4096, lavapipe 16384.
 constexpr std::uint32_t LARGEST_SIDE = 16384;
 constexpr std::uint32_t LARGEST_FPS = 1000;
+constexpr std::uint32_t MOST_JOBS = 64;
 
 Result<std::uint32_t> parse_whole(std::string_view text, std::uint32_t largest) {
     std::uint32_t value = 0;
@@ -231,6 +232,18 @@ const std::array OPTIONS{
     OptionSpec{
         "--ffmpeg", "PROGRAM", "the ffmpeg program to run (default: ffmpeg on PATH)", false,
         [](CaptureOptions& o, std::string_view v) { return set_text(o.ffmpeg, v, "a program"); }},
+    OptionSpec{"--jobs", "N",
+               "draw with N workers at once, each on a device of its own (default: half the "
+               "cores on a software device, 1 on a GPU)",
+               false,
+               [](CaptureOptions& o, std::string_view v) -> Result<void> {
+                   const auto jobs = parse_whole(v, MOST_JOBS);
+                   if (!jobs) {
+                       return fail(jobs.error());
+                   }
+                   o.jobs = *jobs;
+                   return {};
+               }},
     OptionSpec{"--benchmark", "",
                "draw every frame as fast as possible, keep none, and print the frame times "
                "(CPU and GPU) by section of the piece",
@@ -345,6 +358,9 @@ Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> a
     const bool writes = options.video || !options.stills.empty() || options.frames_dir;
     if (options.benchmark && writes) {
         return fail("--benchmark keeps no frames: give it without --output, --still and --frames");
+    }
+    if (options.benchmark && options.jobs) {
+        return fail("--benchmark draws on one device: give it without --jobs");
     }
     if (!options.benchmark) {
         if (seen.contains("--csv") || seen.contains("--format")) {

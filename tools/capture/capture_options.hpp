@@ -28,6 +28,7 @@ struct CaptureOptions {
     std::optional<std::filesystem::path> frames_dir;  // every frame as a PNG file
     bool replace_frames = false;  // the frames directory may hold an earlier capture's frames
     std::string ffmpeg = "ffmpeg";
+    std::optional<std::uint32_t> jobs;  // workers drawing at once; default: by the device
     bool help = false;
     bool version = false;
     // --from and --to: the span of the run the video, the frame files or the benchmark hold.

@@ -1,17 +1,23 @@
 #include "offscreen_capture.hpp"
 
-#include <array>
 #include <utility>
 
+#include "device_probe.hpp"
+#include "frame_fit.hpp"
 #include "vulkan/device_data/create_device_context.hpp"
 
 namespace quillmere::tools {
 
-OffscreenCapture::OffscreenCapture(FrameTimeline timeline) : timeline_(timeline) {}
+OffscreenCapture::OffscreenCapture(FrameTimeline timeline, OffscreenSettings settings)
+    : timeline_(timeline), settings_(settings) {}
 
 Result<std::unique_ptr<OffscreenCapture>> OffscreenCapture::create(VkExtent2D extent,
-                                                                   FrameTimeline timeline) {
-    std::unique_ptr<OffscreenCapture> capture(new OffscreenCapture(timeline));
+                                                                   FrameTimeline timeline,
+                                                                   OffscreenSettings settings) {
+    if (settings.slots == 0) {
+        return fail("an offscreen capture needs at least one slot");
+    }
+    std::unique_ptr<OffscreenCapture> capture(new OffscreenCapture(timeline, settings));
     // The piece's descriptions; validation comes, when wanted, from the loader's environment.
     auto device =
         vulkan::create_headless_device_context({"Quillmere", 0, 0, 0}, {"Tolmar", 0, 0, 0}, {}, {});
@@ -21,26 +27,36 @@ Result<std::unique_ptr<OffscreenCapture>> OffscreenCapture::create(VkExtent2D ex
     capture->device_ = std::move(*device);
     capture->device_made_ = true;
 
-    // One image is enough: each frame is read back before the next is drawn.
-    auto target = vulkan::create_offscreen_target(capture->device_, extent, 1);
+    // Refused here rather than as a failed allocation half-way through the renderer.
+    DeviceProbe probe = probe_device(capture->device_);
+    probe.footprint.slots = settings.slots;
+    if (auto fits = check_frame_fits(extent, probe.limits, probe.footprint); !fits) {
+        return fail(std::move(fits.error()));
+    }
+
+    // One image per slot, so that a frame is drawn while the one before is still read.
+    auto target = vulkan::create_offscreen_target(capture->device_, extent, settings.slots);
     if (!target) {
         return fail(std::move(target.error()));
     }
     capture->target_ = std::move(*target);
 
-    capture->renderer_ = std::make_unique<vulkan::SceneRenderer>(capture->clock_);
+    capture->renderer_ =
+        std::make_unique<vulkan::SceneRenderer>(capture->clock_, settings.scene_threads);
     // A renderer whose create failed is left as it is: the program ends on the error.
     if (auto created = capture->renderer_->create(capture->device_, capture->target_.state);
         !created) {
         return fail(std::move(created.error()));
     }
     capture->renderer_made_ = true;
-    auto readback = vulkan::create_frame_readback(capture->device_, extent);
-    if (!readback) {
-        return fail(std::move(readback.error()));
+    capture->readbacks_.reserve(settings.slots);
+    for (std::size_t slot = 0; slot < settings.slots; ++slot) {
+        auto readback = vulkan::create_frame_readback(capture->device_, extent);
+        if (!readback) {
+            return fail(std::move(readback.error()));
+        }
+        capture->readbacks_.push_back(*readback);
     }
-    capture->readback_ = *readback;
-    capture->readback_made_ = true;
     return capture;
 }
 
@@ -50,41 +66,47 @@ OffscreenCapture::~OffscreenCapture() {
     }
     const vulkan::DeviceCommands& vkd = device_.vkd;
     static_cast<void>(vkd.vkDeviceWaitIdle(device_.logical_device));
-    if (readback_made_) {
-        vulkan::destroy_frame_readback(device_, readback_);
+    for (const vulkan::FrameReadback& readback : readbacks_) {
+        vulkan::destroy_frame_readback(device_, readback);
     }
     if (renderer_made_) {
         renderer_->destroy(device_);
     }
     vulkan::destroy_offscreen_target(device_, target_);
-    vkd.vkDestroyDevice(device_.logical_device, nullptr);
-    if (device_.debug_messenger) {
-        device_.vki.vkDestroyDebugUtilsMessengerEXT(device_.instance, *device_.debug_messenger,
-                                                    nullptr);
-    }
-    device_.vki.vkDestroyInstance(device_.instance, nullptr);
+    release_headless_device(device_);
 }
 
 void OffscreenCapture::step_clock(std::uint64_t frame) {
     clock_.set(timeline_.scene_instant(renderer_->scene().start, frame));
 }
 
-Result<std::span<const std::byte>> OffscreenCapture::draw(std::uint64_t frame) {
+Result<void> OffscreenCapture::start_draw(std::uint64_t frame, std::size_t slot) {
     step_clock(frame);
     // No semaphores and no fence of its own: the readback is submitted right after on the same
-    // queue, and waiting for it waits for the frame too.
+    // queue, and its fence covers the frame too.
     const vulkan::FrameContext context{
         .device = device_,
         .swapchain = target_.state,
         .wait_semaphores = {},
         .signal_semaphores = {},
-        .image_index = 0,
+        .image_index = static_cast<std::uint32_t>(slot),
         .fence = VK_NULL_HANDLE,
     };
     if (auto rendered = renderer_->render(context); !rendered) {
         return fail(std::move(rendered.error()));
     }
-    return vulkan::read_back_image(device_, readback_, target_.state.images[0]);
+    return vulkan::submit_readback(device_, readbacks_[slot], target_.state.images[slot]);
+}
+
+Result<std::span<const std::byte>> OffscreenCapture::fetch(std::size_t slot) {
+    return vulkan::wait_for_readback(device_, readbacks_[slot]);
+}
+
+Result<std::span<const std::byte>> OffscreenCapture::draw(std::uint64_t frame) {
+    if (auto started = start_draw(frame, 0); !started) {
+        return fail(std::move(started.error()));
+    }
+    return fetch(0);
 }
 
 void OffscreenCapture::advance(std::uint64_t frame) {

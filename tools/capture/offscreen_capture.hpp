@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include <vulkan/vulkan.h>
 
 #include "capture_loop.hpp"
 #include "common/error.hpp"
 #include "frame_timeline.hpp"
+#include "parallel_capture.hpp"
 #include "stepped_clock.hpp"
 #include "vulkan/app/scene_renderer.hpp"
 #include "vulkan/device_data/device_context.hpp"
@@ -17,21 +20,34 @@
 
 namespace quillmere::tools {
 
-// The piece's renderer drawing into an offscreen image on a headless device, its scene clock
+// How a capture's device shares the machine with others drawing beside it.
+struct OffscreenSettings {
+    unsigned scene_threads = 0;  // the scene update's threads; 0 means one per core
+    // Frames in flight: one is read while the next is drawn. Each has its image and readback.
+    std::size_t slots = 2;
+};
+
+// The piece's renderer drawing into offscreen images on a headless device, its scene clock
 // stepped to each frame's instant of the timeline, and every drawn frame read back.
-class OffscreenCapture final : public FrameSource {
+class OffscreenCapture final : public FrameSource, public SlottedFrameSource {
   public:
-    // Opens the loader, makes the headless device, the target of `extent`, the renderer and the
-    // readback, in that order; the first failure is the error.
-    [[nodiscard]] static Result<std::unique_ptr<OffscreenCapture>> create(VkExtent2D extent,
-                                                                          FrameTimeline timeline);
+    // Opens the loader, makes the headless device, checks that frames of `extent` fit it, then
+    // makes the target, the renderer and the readbacks, in that order; the first failure is the
+    // error.
+    [[nodiscard]] static Result<std::unique_ptr<OffscreenCapture>> create(
+        VkExtent2D extent, FrameTimeline timeline, OffscreenSettings settings = {});
     // Waits for the device, then releases everything in the reverse order of creation.
     ~OffscreenCapture() override;
     OffscreenCapture(const OffscreenCapture&) = delete;
     OffscreenCapture& operator=(const OffscreenCapture&) = delete;
 
+    // One frame at a time, in the first slot.
     [[nodiscard]] Result<std::span<const std::byte>> draw(std::uint64_t frame) override;
     void advance(std::uint64_t frame) override;
+
+    [[nodiscard]] std::size_t slot_count() const override { return readbacks_.size(); }
+    [[nodiscard]] Result<void> start_draw(std::uint64_t frame, std::size_t slot) override;
+    [[nodiscard]] Result<std::span<const std::byte>> fetch(std::size_t slot) override;
 
     [[nodiscard]] const vulkan::DeviceContext& device() const { return device_; }
     [[nodiscard]] const vulkan::SceneRenderer& renderer() const { return *renderer_; }
@@ -43,10 +59,11 @@ class OffscreenCapture final : public FrameSource {
     void show_frame(std::uint64_t frame) { step_clock(frame); }
 
   private:
-    explicit OffscreenCapture(FrameTimeline timeline);
+    OffscreenCapture(FrameTimeline timeline, OffscreenSettings settings);
     void step_clock(std::uint64_t frame);
 
     FrameTimeline timeline_;
+    OffscreenSettings settings_;
     // The renderer's scene clock starts 4.5 s before this first reading, at instant 0.
     SteppedClock clock_{platform::Instant{vulkan::CLOCK_HEAD_START_NANOSECONDS}};
     vulkan::DeviceContext device_;
@@ -54,8 +71,7 @@ class OffscreenCapture final : public FrameSource {
     vulkan::OffscreenTarget target_;
     std::unique_ptr<vulkan::SceneRenderer> renderer_;
     bool renderer_made_ = false;
-    vulkan::FrameReadback readback_;
-    bool readback_made_ = false;
+    std::vector<vulkan::FrameReadback> readbacks_;  // one per slot, made in order
 };
 
 }  // namespace quillmere::tools

@@ -34,13 +34,13 @@ Result<void> keep(Result<T> made, Store store) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(const platform::Clock& clock)
-    : clock_(clock), scene_(SceneState::starting_at(clock.now())) {}
+SceneRenderer::SceneRenderer(const platform::Clock& clock, unsigned scene_threads)
+    : clock_(clock), scene_threads_(scene_threads), scene_(SceneState::starting_at(clock.now())) {}
 
 // --- Lifecycle --------------------------------------------------------------------------------
 
 Result<void> SceneRenderer::make_scene_update() {
-    Result<ParallelSceneUpdate> update = ParallelSceneUpdate::create();
+    Result<ParallelSceneUpdate> update = ParallelSceneUpdate::create(scene_threads_);
     if (!update) {
         return fail(update.error().context("could not set up the scene update"));
     }

@@ -56,10 +56,12 @@ struct SwapchainResources {
 // A new renderer is empty, with no thread of its own yet; its scene clock starts 4.5 seconds before
 // its construction, read from
 // `clock`, which is also the clock every frame reads (from several threads at once) and which
-// must outlive the renderer.
+// must outlive the renderer. The scene update runs on `scene_threads` threads, the caller's
+// counted; 0 means one per core.
 class SceneRenderer final : public Renderer {
   public:
-    explicit SceneRenderer(const platform::Clock& clock = platform::system_clock());
+    explicit SceneRenderer(const platform::Clock& clock = platform::system_clock(),
+                           unsigned scene_threads = 0);
 
     Result<void> create(const DeviceContext& device, const SwapchainState& swapchain) override;
     void destroy_swapchain_resources(const DeviceContext& device) override;
@@ -97,11 +99,12 @@ class SceneRenderer final : public Renderer {
     Result<void> make_command_buffers(const DeviceContext& device);
 
     const platform::Clock& clock_;
+    unsigned scene_threads_;
     LongLivedResources long_lived_;
     SwapchainResources swapchain_;
     SceneState scene_;
-    // The frame's scene update, on every core; its threads are started by `create`, where a
-    // failure to get them is an error like any other.
+    // The frame's scene update, on `scene_threads_` threads; its threads are started by `create`,
+    // where a failure to get them is an error like any other.
     std::optional<ParallelSceneUpdate> scene_update_;
     FrameTiming* timing_ = nullptr;
 };

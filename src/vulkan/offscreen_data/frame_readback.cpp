@@ -115,10 +115,9 @@ void destroy_frame_readback(const DeviceContext& device, const FrameReadback& re
     destroy_command_pool(device, readback.command_pool);  // frees its command buffer
 }
 
-Result<std::span<const std::byte>> read_back_image(const DeviceContext& device,
-                                                   FrameReadback& readback, VkImage image) {
+Result<void> submit_readback(const DeviceContext& device, FrameReadback& readback, VkImage image) {
     if (auto recorded = record_copy(device, readback, image); !recorded) {
-        return std::unexpected(recorded.error());
+        return recorded;
     }
     const VkSubmitInfo submit{
         .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
@@ -131,12 +130,12 @@ Result<std::span<const std::byte>> read_back_image(const DeviceContext& device,
         .signalSemaphoreCount = 0,
         .pSignalSemaphores = nullptr,
     };
+    return check(device.vkd.vkQueueSubmit(device.graphics_queue, 1, &submit, readback.fence));
+}
+
+Result<std::span<const std::byte>> wait_for_readback(const DeviceContext& device,
+                                                     FrameReadback& readback) {
     const DeviceCommands& vkd = device.vkd;
-    if (auto submitted =
-            check(vkd.vkQueueSubmit(device.graphics_queue, 1, &submit, readback.fence));
-        !submitted) {
-        return std::unexpected(submitted.error());
-    }
     if (auto waited = check(vkd.vkWaitForFences(device.logical_device, 1, &readback.fence, VK_TRUE,
                                                 std::numeric_limits<std::uint64_t>::max()));
         !waited) {
@@ -146,6 +145,14 @@ Result<std::span<const std::byte>> read_back_image(const DeviceContext& device,
         return std::unexpected(reset.error());
     }
     return std::span<const std::byte>(readback.mapped, readback.byte_count());
+}
+
+Result<std::span<const std::byte>> read_back_image(const DeviceContext& device,
+                                                   FrameReadback& readback, VkImage image) {
+    if (auto submitted = submit_readback(device, readback, image); !submitted) {
+        return std::unexpected(submitted.error());
+    }
+    return wait_for_readback(device, readback);
 }
 
 }  // namespace quillmere::vulkan

@@ -32,9 +32,21 @@ struct FrameReadback {
                                                           VkExtent2D extent);
 void destroy_frame_readback(const DeviceContext& device, const FrameReadback& readback);
 
-// Copies `image`, which a frame drawn earlier on the graphics queue left in colour-attachment
-// layout, and waits for the copy. The pixels stay valid until the next read_back_image; the image
-// stays in a copy layout, which the next frame's render pass discards.
+// Starts copying `image`, which a frame drawn earlier on the graphics queue left in
+// colour-attachment layout, into the readback's buffer; the readback's fence is signalled when the
+// copy, and everything submitted before it, is done. The fence must be unsignalled: made so, or
+// reset after the last wait. The image stays in a copy layout, which the next frame's render pass
+// discards.
+[[nodiscard]] Result<void> submit_readback(const DeviceContext& device, FrameReadback& readback,
+                                           VkImage image);
+
+// Waits for the copy submitted last and resets the fence; the pixels stay valid until the next
+// copy into this readback. May be called on another thread than the one that submits, as long as
+// the two calls on one readback never overlap.
+[[nodiscard]] Result<std::span<const std::byte>> wait_for_readback(const DeviceContext& device,
+                                                                   FrameReadback& readback);
+
+// Both in one: copies `image` and waits for it.
 [[nodiscard]] Result<std::span<const std::byte>> read_back_image(const DeviceContext& device,
                                                                  FrameReadback& readback,
                                                                  VkImage image);

@@ -1,0 +1,80 @@
+// How many workers draw and how the cores are shared out among them.
+#include "worker_share.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+namespace quillmere::tools {
+namespace {
+
+constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
+
+struct JobsCase {
+    const char* name;
+    bool software;
+    unsigned cores;
+    std::uint64_t memory;
+    std::uint64_t per_worker;
+    CaptureWork work;
+    unsigned jobs;
+};
+
+constexpr CaptureWork VIDEO{4501, 4501};
+
+class DefaultJobs : public testing::TestWithParam<JobsCase> {};
+
+TEST_P(DefaultJobs, FromTheDeviceCoresAndMemory) {
+    const JobsCase& c = GetParam();
+    EXPECT_EQ(default_jobs(c.software, c.cores, c.memory, c.per_worker, c.work), c.jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, DefaultJobs,
+    testing::Values(JobsCase{"gpu", false, 32, 64 * GIB, GIB / 2, VIDEO, 1},
+                    JobsCase{"software_15_cores", true, 15, 20 * GIB, GIB / 2, VIDEO, 7},
+                    JobsCase{"software_2_cores", true, 2, 20 * GIB, GIB / 2, VIDEO, 1},
+                    JobsCase{"software_1_core", true, 1, 20 * GIB, GIB / 2, VIDEO, 1},
+                    JobsCase{"software_many_cores", true, 128, 512 * GIB, GIB / 2, VIDEO, 16},
+                    JobsCase{"memory_for_three", true, 15, 3 * GIB, GIB, VIDEO, 3},
+                    JobsCase{"memory_for_none", true, 15, GIB / 4, GIB, VIDEO, 1},
+                    JobsCase{"memory_unknown", true, 15, 0, GIB, VIDEO, 7},
+                    // Seven stills in 1081 frames: the steps would cost more than the drawing.
+                    JobsCase{"sparse_stills", true, 15, 20 * GIB, GIB / 2, {1081, 7}, 1},
+                    JobsCase{"a_frame_in_five", true, 15, 20 * GIB, GIB / 2, {1000, 200}, 4},
+                    JobsCase{"nothing_run", true, 15, 20 * GIB, GIB / 2, {0, 0}, 7}),
+    [](const testing::TestParamInfo<JobsCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST(ShareCores, EachWorkerGetsItsShareAndAtLeastOne) {
+    EXPECT_EQ(share_cores(15, 1).rasterizer_threads, 15U);
+    EXPECT_EQ(share_cores(15, 6).rasterizer_threads, 2U);
+    EXPECT_EQ(share_cores(15, 6).scene_threads, 2U);
+    EXPECT_EQ(share_cores(15, 4).rasterizer_threads, 3U);
+    EXPECT_EQ(share_cores(2, 8).rasterizer_threads, 1U);
+    EXPECT_EQ(share_cores(2, 8).scene_threads, 1U);
+}
+
+// As `taskset -c 0` would: the cores counted are the ones this thread may run on.
+TEST(AvailableCores, FollowTheAffinityMask) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const unsigned all = available_cores();
+    EXPECT_EQ(all, static_cast<unsigned>(CPU_COUNT(&saved)));
+    std::size_t first = 0;
+    while (!CPU_ISSET(first, &saved)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned pinned = available_cores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(pinned, 1U);
+}
+
+}  // namespace
+}  // namespace quillmere::tools

@@ -1,0 +1,69 @@
+#include "worker_share.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace quillmere::tools {
+namespace {
+
+// Beyond this a worker more only adds devices waiting on the same cores.
+constexpr unsigned MOST_DEFAULT_JOBS = 16;
+
+// A drawn frame costs lavapipe at least this many scene steps of CPU time (about 5 ms a step on
+// one core; a frame from about 100 ms at small sizes to 800 ms at 1920x1080, encoding included).
+constexpr std::uint64_t DRAW_COST_IN_STEPS = 20;
+
+}  // namespace
+
+unsigned available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+std::uint64_t available_memory_bytes() {
+    // MemAvailable counts the page cache the kernel would give up, which free pages do not.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    std::uint64_t kibibytes = 0;
+    std::string unit;
+    while (meminfo >> name >> kibibytes >> unit) {
+        if (name == "MemAvailable:") {
+            return kibibytes * 1024;
+        }
+    }
+    return 0;
+}
+
+unsigned default_jobs(bool software_device, unsigned cores, std::uint64_t available_memory,
+                      std::uint64_t bytes_per_worker, CaptureWork work) {
+    if (!software_device) {
+        return 1;
+    }
+    unsigned jobs = std::clamp(cores / 2, 1U, MOST_DEFAULT_JOBS);
+    // Each worker more repeats every step: worth it while the drawing it takes over costs more.
+    if (work.frames_run > 0) {
+        const std::uint64_t worth = work.frames_drawn * DRAW_COST_IN_STEPS / work.frames_run;
+        jobs = static_cast<unsigned>(std::clamp<std::uint64_t>(worth, 1, jobs));
+    }
+    if (available_memory > 0 && bytes_per_worker > 0) {
+        const std::uint64_t fit = std::max<std::uint64_t>(1, available_memory / bytes_per_worker);
+        jobs = static_cast<unsigned>(std::min<std::uint64_t>(jobs, fit));
+    }
+    return jobs;
+}
+
+CoreShare share_cores(unsigned cores, unsigned jobs) {
+    const unsigned each = std::max(1U, cores / std::max(1U, jobs));
+    return CoreShare{.rasterizer_threads = each, .scene_threads = each};
+}
+
+}  // namespace quillmere::tools
