@@ -13,12 +13,7 @@ bool uses_420_frames(const std::string& video_codec) {
     constexpr std::array CODECS{std::string_view{"libx264"},    std::string_view{"libx265"},
                                 std::string_view{"libvpx"},     std::string_view{"libvpx-vp9"},
                                 std::string_view{"libaom-av1"}, std::string_view{"mpeg4"}};
-    for (const std::string_view codec : CODECS) {
-        if (video_codec == codec) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::find(CODECS, video_codec) != CODECS.end();
 }
 
 namespace {
@@ -37,12 +32,7 @@ bool is_lossless_audio(const std::string& codec) {
     constexpr std::array CODECS{std::string_view{"flac"},    std::string_view{"alac"},
                                 std::string_view{"wavpack"}, std::string_view{"tta"},
                                 std::string_view{"truehd"},  std::string_view{"mlp"}};
-    for (const std::string_view lossless : CODECS) {
-        if (codec == lossless) {
-            return true;
-        }
-    }
-    return codec.starts_with("pcm_");
+    return std::ranges::find(CODECS, codec) != CODECS.end() || codec.starts_with("pcm_");
 }
 
 std::string_view vp9_cpu_used(std::string_view preset) {
