@@ -1,12 +1,11 @@
 #include "common/error.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/report_box.hpp"
-#include "platform/standard_error.hpp"
-#include "platform/standard_error_destination.hpp"
+#include "common/standard_error.hpp"
 
 namespace quillmere {
 
@@ -36,19 +35,25 @@ std::string format_with_causes(std::string_view prefix, const Error& error) {
     return report;
 }
 
-// The piece's title, as its window has it: the title of the box a report may be shown in.
-constexpr std::string_view REPORT_BOX_TITLE = "Tolmar #1";
+// A fatal error may be reported from any thread, so the writer is read atomically.
+std::atomic<ReportWriter>& report_writer() {
+    static std::atomic<ReportWriter> writer{nullptr};
+    return writer;
+}
 
-// A report goes to standard error; where that reaches nobody (a Windows program started from
-// Explorer), it is shown in a box too, and the caller goes on once the viewer has closed it.
 void write_report(const std::string& report) {
-    platform::write_standard_error(report);
-    if (platform::standard_error_destination() == platform::StandardErrorDestination::nowhere) {
-        platform::show_report_box(REPORT_BOX_TITLE, report);
+    if (const ReportWriter writer = report_writer().load(); writer != nullptr) {
+        writer(report);
+    } else {
+        write_standard_error(report);
     }
 }
 
 }  // namespace
+
+void set_report_writer(ReportWriter writer) {
+    report_writer().store(writer);
+}
 
 std::string format_startup_report(const Error& error) {
     return format_with_causes("Error: ", error);

@@ -59,11 +59,17 @@ inline std::unexpected<Error> fail(Error error) {
 // The report of a fatal error inside the event loop.
 [[nodiscard]] std::string format_fatal_report(const Error& error);
 
-// Writes the start-up report to standard error; the caller then exits with status 1.
+// Where the start-up and fatal reports go: standard error, unless the program installs a writer of
+// its own (the piece's also shows a report that would reach nobody in a box). Installed once at
+// start-up, before anything may fail; nullptr puts standard error back.
+using ReportWriter = void (*)(const std::string& report);
+void set_report_writer(ReportWriter writer);
+
+// Writes the start-up report through the report writer; the caller then exits with status 1.
 void write_startup_report(const Error& error);
 
-// Writes the fatal report to standard error and ends the process with status 101 at once, without
-// running destructors or tearing anything down.
+// Writes the fatal report through the report writer and ends the process with status 101 at once,
+// without running destructors or tearing anything down.
 [[noreturn]] void exit_fatally(const Error& error);
 
 inline constexpr int EXIT_STARTUP_FAILURE = 1;

@@ -7,8 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/standard_error.hpp"
-#include "platform/terminal.hpp"
+#include "common/standard_error.hpp"
 
 namespace quillmere::log {
 namespace {
@@ -143,7 +142,6 @@ constexpr std::string_view level_colour(Level level) {
 void init_from_environment() {
     const char* filter = std::getenv(FILTER_VARIABLE);
     set_filter(filter == nullptr ? std::string_view{} : std::string_view{filter});
-    set_colored(platform::stderr_is_terminal());
 }
 
 void set_filter(std::string_view filter) {
@@ -196,7 +194,7 @@ void write(Level level, std::string_view target, std::string_view message) {
     logger.target_width = std::max(logger.target_width, target.size());
     const std::string line =
         format_record(level, target, message, logger.target_width, logger.colored);
-    platform::write_standard_error(line);
+    write_standard_error(line);
 }
 
 void reset_padding() {

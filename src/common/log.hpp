@@ -16,14 +16,15 @@ inline constexpr const char* FILTER_VARIABLE = "QUILLMERE_LOG";
 
 // Reads the filter from FILTER_VARIABLE: comma-separated directives, each a level name
 // ("error", "warn", "info", "debug", "trace", "off"), or "target=level" for a target and those
-// below it ("quillmere::vulkan=debug"). Unset means "error".
+// below it ("quillmere::vulkan=debug"). Unset means "error". Colour is the caller's to decide
+// (set_colored), from whether standard error is a terminal.
 void init_from_environment();
 
 // Replaces the filter with the directives in `filter` (same syntax as the variable).
 void set_filter(std::string_view filter);
 
-// Whether standard error gets colour; decided by init_from_environment from whether standard
-// error is a terminal. Tests set it directly.
+// Whether standard error gets colour: the program sets it from whether standard error is a
+// terminal (platform/terminal.hpp); off until then.
 void set_colored(bool colored);
 
 [[nodiscard]] bool enabled(Level level, std::string_view target);

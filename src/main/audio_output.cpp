@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/standard_error.hpp"
+#include "common/standard_error.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -135,7 +135,7 @@ void report_output_stream_error(std::string_view error) {
     std::string line = "an error occurred on output stream: ";
     line += error;
     line += '\n';
-    platform::write_standard_error(line);
+    write_standard_error(line);
 }
 
 }  // namespace quillmere::shell

@@ -7,12 +7,14 @@
 #include "main/event_loop.hpp"
 #include "main/graphics_state.hpp"
 #include "main/process_environment.hpp"
+#include "main/report_writer.hpp"
 #include "main/sdl_window.hpp"
 #include "main/soundtrack_playback.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/parent_console.hpp"
 #include "platform/standard_error_destination.hpp"
 #include "platform/standard_streams.hpp"
+#include "platform/terminal.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -25,6 +27,7 @@ Result<void> run_piece() {
     // The filter is always "info", whatever the user had set.
     set_environment_variable(log::FILTER_VARIABLE, "info");
     log::init_from_environment();
+    log::set_colored(platform::stderr_is_terminal());
     log::info(LOG_TARGET, "Tolmar #1");
 
     Result<std::unique_ptr<EventLoop>> loop = EventLoop::create();
@@ -67,6 +70,7 @@ int main() {
     // from is connected first, so that only what is still missing gets the null device. Whether
     // standard error reaches anyone is noted in between: a report that would reach nobody is
     // shown in a box as well.
+    quillmere::set_report_writer(quillmere::shell::write_report_where_seen);
     quillmere::platform::connect_standard_error_to_parent_console();
     quillmere::platform::note_standard_error_destination();
     quillmere::platform::ensure_standard_streams_open();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quillmere {
 namespace {
 
@@ -32,6 +34,22 @@ TEST(ErrorReport, ContextKeepsTheVulkanResult) {
 
 TEST(ErrorReport, FatalReportCarriesTheMessage) {
     EXPECT_EQ(format_fatal_report(Error("device lost")), "Fatal error: device lost\n");
+}
+
+// The piece installs a writer that also shows the report in a box; a report that bypassed it
+// would never reach a viewer whose standard error leads nowhere.
+std::string written_report;
+void keep_report(const std::string& report) {
+    written_report += report;
+}
+
+TEST(ErrorReport, StartupReportGoesThroughTheInstalledWriter) {
+    written_report.clear();
+    set_report_writer(keep_report);
+    write_startup_report(Error("no audio output", {"the device is gone"}));
+    set_report_writer(nullptr);
+    EXPECT_EQ(written_report,
+              format_startup_report(Error("no audio output", {"the device is gone"})));
 }
 
 }  // namespace

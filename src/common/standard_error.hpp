@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace quillmere::platform {
+namespace quillmere {
 
 // Writes one whole record (one or more complete lines) to standard error and sends it on at once,
 // so that a run that is killed or hangs afterwards still leaves it in the file or pipe standard
@@ -11,4 +11,4 @@ namespace quillmere::platform {
 // whole with respect to other threads, so records from different threads never interleave.
 void write_standard_error(std::string_view record);
 
-}  // namespace quillmere::platform
+}  // namespace quillmere
