@@ -15,12 +15,12 @@ void update_scene_frame(benchmark::State& state, const BenchFrame& bench_frame) 
         state.SkipWithError(prepared.error().message().c_str());
         return;
     }
-    vulkan::SceneState& scene = prepared->scene;
+    scene::SceneState& scene = prepared->scene;
     const tools::FrameInputs& inputs = bench_frame.inputs;
     for (auto _ : state) {
         rewind_scene(scene, inputs);
-        vulkan::UniformBufferObject ubo =
-            vulkan::update_scene(scene, inputs.width, inputs.height, prepared->clock);
+        scene::UniformBufferObject ubo =
+            scene::update_scene(scene, inputs.width, inputs.height, prepared->clock);
         benchmark::DoNotOptimize(ubo);
         benchmark::DoNotOptimize(scene.instances.data());
         benchmark::ClobberMemory();
@@ -34,7 +34,7 @@ void update_scene_frame(benchmark::State& state, const BenchFrame& bench_frame) 
     state.counters["per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_cell"] =
-        benchmark::Counter(frames * static_cast<double>(vulkan::GRID_CELLS),
+        benchmark::Counter(frames * static_cast<double>(scene::GRID_CELLS),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

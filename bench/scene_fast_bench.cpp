@@ -25,13 +25,13 @@ void parallel_scene_update_frame(benchmark::State& state, const BenchFrame& benc
         state.SkipWithError(prepared.error().message().c_str());
         return;
     }
-    Result<vulkan::ParallelSceneUpdate> made = vulkan::ParallelSceneUpdate::create(thread_count);
+    Result<scene::ParallelSceneUpdate> made = scene::ParallelSceneUpdate::create(thread_count);
     if (!made) {
         state.SkipWithError(made.error().message().c_str());
         return;
     }
-    vulkan::ParallelSceneUpdate& update = *made;
-    vulkan::SceneState& scene = prepared->scene;
+    scene::ParallelSceneUpdate& update = *made;
+    scene::SceneState& scene = prepared->scene;
     const tools::FrameInputs& inputs = bench_frame.inputs;
     for (auto _ : state) {
         if (idle_between_frames) {
@@ -40,7 +40,7 @@ void parallel_scene_update_frame(benchmark::State& state, const BenchFrame& benc
             state.ResumeTiming();
         }
         rewind_scene(scene, inputs);
-        vulkan::UniformBufferObject ubo =
+        scene::UniformBufferObject ubo =
             update.update(scene, inputs.width, inputs.height, prepared->clock);
         benchmark::DoNotOptimize(ubo);
         benchmark::DoNotOptimize(scene.instances.data());

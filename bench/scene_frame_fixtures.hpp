@@ -24,7 +24,7 @@ inline constexpr BenchFrame DENSE_FRAME{"dense", {20.0f, 20.0f, 11.0f, 1.0f, 192
 inline constexpr BenchFrame SPARSE_FRAME{"sparse", {20.0f, 20.0f, 1.0f, 1.0f, 1920, 1080}, 1076};
 
 // Puts the clocks back to the frame's inputs, so that a repeated update computes the same frame.
-inline void rewind_scene(vulkan::SceneState& scene, const tools::FrameInputs& inputs) {
+inline void rewind_scene(scene::SceneState& scene, const tools::FrameInputs& inputs) {
     scene.last_elapsed = inputs.last_elapsed;
     scene.animation_time = inputs.animation_time;
     scene.fill_ratio = inputs.fill_ratio;

@@ -40,7 +40,7 @@ TEST(FrameTimeline, FrameKReadsTheSceneClockAt4Point5PlusKOverFps) {
                   timeline.scene_seconds(frame))
             << frame;
         EXPECT_EQ(reading.nanoseconds - start.nanoseconds,
-                  vulkan::CLOCK_HEAD_START_NANOSECONDS + timeline.run_nanoseconds(frame));
+                  scene::CLOCK_HEAD_START_NANOSECONDS + timeline.run_nanoseconds(frame));
     }
 }
 

@@ -42,7 +42,7 @@ class Recorder final : public FrameObserver, public FrameSink {
         : capture_(capture), timeline_(timeline) {}
 
     void frame_started(std::uint64_t frame) override {
-        const vulkan::SceneState& scene = capture_.renderer().scene();
+        const scene::SceneState& scene = capture_.renderer().scene();
         pending_ = FrameRecord{timeline_.scene_seconds(frame),
                                scene.last_elapsed,
                                scene.animation_time,
@@ -53,7 +53,7 @@ class Recorder final : public FrameObserver, public FrameSink {
 
     Result<void> take(std::uint64_t frame, std::span<const std::byte>) override {
         const vulkan::DeviceContext& device = capture_.device();
-        vulkan::UniformBufferObject uniform{};
+        scene::UniformBufferObject uniform{};
         void* mapped = nullptr;
         const VkDeviceMemory memory =
             capture_.renderer().swapchain_resources().uniform_buffers_memory[0];
@@ -63,7 +63,7 @@ class Recorder final : public FrameObserver, public FrameSink {
         }
         std::memcpy(&uniform, mapped, sizeof uniform);
         device.vkd.vkUnmapMemory(device.logical_device, memory);
-        const vulkan::SceneState& scene = capture_.renderer().scene();
+        const scene::SceneState& scene = capture_.renderer().scene();
         pending_.drawn = encode_frame(uniform, scene.animation_time, scene.instances);
         records[frame] = pending_;
         return {};

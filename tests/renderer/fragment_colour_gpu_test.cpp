@@ -89,10 +89,10 @@ TEST_F(FragmentColour, ExampleParamsGiveTheirColoursInAnSrgbTarget) {
         SCOPED_TRACE(testing::Message()
                      << "ambient " << c.ambient << ", params (" << c.params.x << ", " << c.params.y
                      << ", " << c.params.z << ", " << c.params.w << ")");
-        UniformBufferObject uniform = scene_uniforms(SIZE, SIZE);
+        scene::UniformBufferObject uniform = scene::scene_uniforms(SIZE, SIZE);
         uniform.light_ambient = {c.ambient, c.ambient, c.ambient, 1.0f};
         ASSERT_TRUE(write_uniform(d, per_image.uniform_buffers_memory[0], uniform));
-        const ModelData instance{glm::mat4(1.0f), c.params};
+        const scene::ModelData instance{glm::mat4(1.0f), c.params};
         ASSERT_TRUE(write_instances(d, per_image.storage_buffers_memory[0], {&instance, 1}));
         const FrameDraw draw{
             .render_pass = per_image.render_pass,

@@ -298,7 +298,7 @@ TEST_F(SceneRendererCalls, AFrameRecordsOneDrawOfEveryInstanceForItsImage) {
         SCOPED_TRACE(testing::Message() << "image " << image);
         const FrameContext frame{device, swapchain, image_available, render_finished, image, fence};
         ASSERT_TRUE(renderer.render(frame));
-        const std::vector<ModelData>& instances = renderer.scene().instances;
+        const std::vector<scene::ModelData>& instances = renderer.scene().instances;
         ASSERT_FALSE(instances.empty());
 
         EXPECT_EQ(g_recorded.pass.renderPass, s.render_pass);

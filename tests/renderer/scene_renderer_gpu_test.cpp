@@ -77,8 +77,9 @@ TEST_F(SceneRendererOnLavapipe, FramesAndARebuildToANewExtentRaiseNoValidationMe
                 synchronizer->draw_frame({*device, *swapchain, renderer, resized, window});
             ASSERT_TRUE(drawn) << drawn.error().message();
             // The count of the frame just drawn sets the next frame's animation speed.
-            EXPECT_EQ(renderer.scene().fill_ratio,
-                      static_cast<float>(renderer.scene().instances.size()) / FILL_RATIO_CELLS);
+            EXPECT_EQ(
+                renderer.scene().fill_ratio,
+                static_cast<float>(renderer.scene().instances.size()) / scene::FILL_RATIO_CELLS);
         }
     };
     draw_frames();

@@ -13,7 +13,7 @@
 
 #include "spirv_disassembly.hpp"
 #include "vulkan/app/descriptor_set_layout.hpp"
-#include "vulkan/app/gpu_records.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/shader_code.hpp"
 #include "vulkan/app/vertex_input.hpp"
 
@@ -161,10 +161,12 @@ TEST_F(ShaderInterface, UniformBlockHasTheLayoutOfUniformBufferObject) {
     EXPECT_EQ(ubo.storage_class, "Uniform");
     EXPECT_EQ(ubo.type_id, "UniformBufferObject");
     EXPECT_TRUE(vertex->decoration(ubo.type_id, "Block"));
-    const std::size_t offsets[] = {
-        offsetof(UniformBufferObject, view),          offsetof(UniformBufferObject, proj),
-        offsetof(UniformBufferObject, light_ambient), offsetof(UniformBufferObject, light0_pos),
-        offsetof(UniformBufferObject, light0_color),  offsetof(UniformBufferObject, light0_radius)};
+    const std::size_t offsets[] = {offsetof(scene::UniformBufferObject, view),
+                                   offsetof(scene::UniformBufferObject, proj),
+                                   offsetof(scene::UniformBufferObject, light_ambient),
+                                   offsetof(scene::UniformBufferObject, light0_pos),
+                                   offsetof(scene::UniformBufferObject, light0_color),
+                                   offsetof(scene::UniformBufferObject, light0_radius)};
     for (int member = 0; member < 6; ++member) {
         EXPECT_EQ(vertex->member_decoration(ubo.type_id, member, "Offset"),
                   std::to_string(offsets[member]))
@@ -185,13 +187,13 @@ TEST_F(ShaderInterface, StorageBlockIsAReadOnlyArrayOfModelData) {
     EXPECT_TRUE(vertex->member_decoration(sbo.type_id, 0, "NonWritable"));
     EXPECT_EQ(vertex->types.at("_runtimearr_ModelData"), "struct ModelData[]");
     EXPECT_EQ(vertex->decoration("_runtimearr_ModelData", "ArrayStride"),
-              std::to_string(sizeof(ModelData)));
+              std::to_string(sizeof(scene::ModelData)));
     EXPECT_EQ(vertex->member_decoration("ModelData", 0, "Offset"),
-              std::to_string(offsetof(ModelData, model)));
+              std::to_string(offsetof(scene::ModelData, model)));
     EXPECT_TRUE(vertex->member_decoration("ModelData", 0, "ColMajor"));
     EXPECT_EQ(vertex->member_decoration("ModelData", 0, "MatrixStride"), "16");
     EXPECT_EQ(vertex->member_decoration("ModelData", 1, "Offset"),
-              std::to_string(offsetof(ModelData, params)));
+              std::to_string(offsetof(scene::ModelData, params)));
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
-#include "vulkan/app/gpu_records.hpp"
 #include "vulkan/app/scene/evaluate_instance.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/scene_matrices.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/scene/text_contains.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 constexpr glm::vec2 ORIGIN{0.0f, 0.0f};
@@ -288,4 +288,4 @@ TEST(EvaluateInstance, ParamsCarryTheOpacity) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

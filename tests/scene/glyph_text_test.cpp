@@ -10,7 +10,7 @@
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/text_contains.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 constexpr float HALF = std::bit_cast<float>(0x3cf5c290u);  // 0.0300000012
@@ -162,4 +162,4 @@ TEST(TextContains, MovesTheAnchorOnEveryCallAndRepeatsItself) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -46,8 +46,8 @@ TEST(PinnedFrames, KeepEveryBit) {
         const Result<PreparedFrame> prepared = prepare_frame(c.inputs);
         ASSERT_TRUE(prepared) << c.what;
         PreparedFrame frame = *prepared;
-        const vulkan::UniformBufferObject ubo =
-            vulkan::update_scene(frame.scene, c.inputs.width, c.inputs.height, frame.clock);
+        const scene::UniformBufferObject ubo =
+            scene::update_scene(frame.scene, c.inputs.width, c.inputs.height, frame.clock);
         const std::uint64_t digest =
             fnv1a(encode_frame(ubo, frame.scene.animation_time, frame.scene.instances));
         EXPECT_EQ(frame.scene.instances.size(), c.count) << c.what;

@@ -4,7 +4,7 @@
 #include "vulkan/app/scene/scene_clock.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 using testing::at_milliseconds;
@@ -73,4 +73,4 @@ TEST(SceneClock, AdvancesTheAnimationByTheTimeSinceTheLastFrame) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

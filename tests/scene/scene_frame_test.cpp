@@ -109,9 +109,8 @@ TEST(EncodeFrame, WritesTheBlockTheTimeTheCountAndTheRecords) {
     const Result<PreparedFrame> prepared = prepare_frame({20.0f, 20.0f, 1.0f, 1.0f, 800, 600});
     ASSERT_TRUE(prepared);
     PreparedFrame frame = *prepared;
-    const vulkan::UniformBufferObject ubo =
-        vulkan::update_scene(frame.scene, 800, 600, frame.clock);
-    const std::vector<vulkan::ModelData>& records = frame.scene.instances;
+    const scene::UniformBufferObject ubo = scene::update_scene(frame.scene, 800, 600, frame.clock);
+    const std::vector<scene::ModelData>& records = frame.scene.instances;
     const std::vector<unsigned char> bytes = encode_frame(ubo, 1.25f, records);
 
     ASSERT_EQ(bytes.size(), 180u + 4u + 4u + 80u * records.size());
@@ -184,8 +183,8 @@ TEST(SceneFrameTool, WritesTheSameBytesEveryTimeAndWhatTheSceneComputes) {
         prepare_frame({20.5f, 0.1f, 4.712389f, 0.01f, 1920, 1080});
     ASSERT_TRUE(prepared);
     PreparedFrame frame = *prepared;
-    const vulkan::UniformBufferObject ubo =
-        vulkan::update_scene(frame.scene, 1920, 1080, frame.clock);
+    const scene::UniformBufferObject ubo =
+        scene::update_scene(frame.scene, 1920, 1080, frame.clock);
     const std::vector<unsigned char> expected =
         encode_frame(ubo, frame.scene.animation_time, frame.scene.instances);
     EXPECT_EQ(first.output, std::string(expected.begin(), expected.end()));

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
-#include "vulkan/app/gpu_records.hpp"
 #include "vulkan/app/scene/scene_instances.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 std::array<float, 20> floats_of(const ModelData& record) {
@@ -113,4 +113,4 @@ TEST(BackdropInstance, IsAWideFlatSlabBelowTheField) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

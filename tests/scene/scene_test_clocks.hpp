@@ -5,7 +5,7 @@
 
 #include "platform/monotonic_clock.hpp"
 
-namespace quillmere::vulkan::testing {
+namespace quillmere::scene::testing {
 
 constexpr std::int64_t NANOSECONDS_PER_SECOND = 1'000'000'000;
 
@@ -30,4 +30,4 @@ class TwoStepClock final : public platform::Clock {
     mutable std::size_t readings_ = 0;
 };
 
-}  // namespace quillmere::vulkan::testing
+}  // namespace quillmere::scene::testing

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "vulkan/app/gpu_records.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/scene/scene_uniforms.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 constexpr float FOVY = std::bit_cast<float>(0x3f490fdbu);
@@ -81,4 +81,4 @@ TEST(SceneUniforms, LightSitsInTheBlockWhereTheProgramsReadIt) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -15,7 +15,7 @@
 #include "vulkan/app/scene/text_contains.hpp"
 #include "vulkan/app/scene/update_scene.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 using testing::at_milliseconds;
@@ -160,4 +160,4 @@ TEST(UpdateScene, TextCellsAreDrawnWhereTheFieldWouldCutThemOff) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

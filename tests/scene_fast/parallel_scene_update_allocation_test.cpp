@@ -97,7 +97,7 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
     release_aligned(memory);
 }
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 using testing::ScriptedClock;
@@ -148,4 +148,4 @@ TEST(ParallelSceneUpdateAllocation, AllocatesNothingOnceWarm) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -6,7 +6,7 @@
 #include "refused_allocations.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 TEST(ParallelSceneUpdateMemory, NoMemoryForThePoolOrTheListsIsAnError) {
@@ -33,4 +33,4 @@ TEST(ParallelSceneUpdateMemory, NoMemoryForThePoolOrTheListsIsAnError) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

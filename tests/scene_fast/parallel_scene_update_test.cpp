@@ -12,7 +12,7 @@
 #include "vulkan/app/scene/scene_state.hpp"
 #include "vulkan/app/scene/update_scene.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 using testing::ScriptedClock;
@@ -185,4 +185,4 @@ TEST(ParallelSceneUpdate, OnOneThreadReadsTheClockForEveryCellInWalkOrder) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

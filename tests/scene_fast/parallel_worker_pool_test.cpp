@@ -14,7 +14,7 @@
 #include "started_update.hpp"
 #include "vulkan/app/scene/parallel_worker_pool.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 // Waits for `done` to hold. A pool that fails to run tasks side by side would leave a test
@@ -230,4 +230,4 @@ TEST(WorkerPool, DefaultsToOneThreadPerCore) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -5,7 +5,7 @@
 
 #include "platform/monotonic_clock.hpp"
 
-namespace quillmere::vulkan::testing {
+namespace quillmere::scene::testing {
 
 // A clock that may be read from several threads at once: the first reading is `first`, and
 // reading k after it is `later` + k * `step` nanoseconds. With a step of 0 every later reading is
@@ -32,4 +32,4 @@ class ScriptedClock final : public platform::Clock {
     mutable std::atomic<std::int64_t> readings_{0};
 };
 
-}  // namespace quillmere::vulkan::testing
+}  // namespace quillmere::scene::testing

@@ -91,8 +91,8 @@ TEST(SceneFrameTool, WritesTheReferenceFrameOnAnyThreadsHoweverOftenItRepeats) {
     const Result<PreparedFrame> prepared = prepare_frame({20.5f, 0.1f, 11.0f, 0.2f, 1920, 1080});
     ASSERT_TRUE(prepared);
     PreparedFrame frame = *prepared;
-    const vulkan::UniformBufferObject ubo =
-        vulkan::update_scene(frame.scene, 1920, 1080, frame.clock);
+    const scene::UniformBufferObject ubo =
+        scene::update_scene(frame.scene, 1920, 1080, frame.clock);
     const std::vector<unsigned char> bytes =
         encode_frame(ubo, frame.scene.animation_time, frame.scene.instances);
     const std::string expected(bytes.begin(), bytes.end());

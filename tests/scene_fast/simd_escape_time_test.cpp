@@ -7,7 +7,7 @@
 
 #include "vulkan/app/scene/simd_escape_time.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 struct KnownCount {
@@ -100,4 +100,4 @@ TEST(SimdEscapeTime, WritesOnlyTheCountsAskedFor) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -11,7 +11,7 @@
 
 // The fast update and its pool with their threads started; a test that cannot have them ends at
 // once, since every case needs them.
-namespace quillmere::vulkan::testing {
+namespace quillmere::scene::testing {
 
 inline std::unique_ptr<WorkerPool> started_pool(unsigned thread_count) {
     Result<std::unique_ptr<WorkerPool>> pool = WorkerPool::create(thread_count);
@@ -31,4 +31,4 @@ inline ParallelSceneUpdate started_update(unsigned thread_count) {
     return std::move(*update);
 }
 
-}  // namespace quillmere::vulkan::testing
+}  // namespace quillmere::scene::testing

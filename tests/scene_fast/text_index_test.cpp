@@ -10,7 +10,7 @@
 #include "vulkan/app/scene/text_contains.hpp"
 #include "vulkan/app/scene/text_index.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 // Values a few units in the last place either side of `value`: a border computed in single
@@ -149,4 +149,4 @@ TEST(TextIndex, EqualsTheScanForOddLayouts) {
 }
 
 }  // namespace
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -32,12 +32,12 @@ std::int64_t FrameTimeline::run_nanoseconds(std::uint64_t frame) const {
 
 platform::Instant FrameTimeline::scene_instant(platform::Instant scene_start,
                                                std::uint64_t frame) const {
-    return platform::Instant{scene_start.nanoseconds + vulkan::CLOCK_HEAD_START_NANOSECONDS +
+    return platform::Instant{scene_start.nanoseconds + scene::CLOCK_HEAD_START_NANOSECONDS +
                              run_nanoseconds(frame)};
 }
 
 float FrameTimeline::scene_seconds(std::uint64_t frame) const {
-    return as_seconds_f32(vulkan::CLOCK_HEAD_START_NANOSECONDS + run_nanoseconds(frame));
+    return as_seconds_f32(scene::CLOCK_HEAD_START_NANOSECONDS + run_nanoseconds(frame));
 }
 
 std::optional<std::uint64_t> FrameTimeline::frame_at(double run_seconds) const {

@@ -65,7 +65,7 @@ class OffscreenCapture final : public FrameSource, public SlottedFrameSource {
     FrameTimeline timeline_;
     OffscreenSettings settings_;
     // The renderer's scene clock starts 4.5 s before this first reading, at instant 0.
-    SteppedClock clock_{platform::Instant{vulkan::CLOCK_HEAD_START_NANOSECONDS}};
+    SteppedClock clock_{platform::Instant{scene::CLOCK_HEAD_START_NANOSECONDS}};
     vulkan::DeviceContext device_;
     bool device_made_ = false;
     vulkan::OffscreenTarget target_;

@@ -22,7 +22,7 @@ struct SceneFrameArguments {
 
 // The most threads the update is given: one per column of the grid, since the update's tasks are
 // the columns and a thread beyond them would never have one.
-inline constexpr unsigned MAX_THREADS = vulkan::GRID_SIZE;
+inline constexpr unsigned MAX_THREADS = scene::GRID_SIZE;
 
 [[nodiscard]] std::string_view scene_frame_usage();
 

@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
         return bad_arguments("--clock: " + prepared.error().message());
     }
 
-    vulkan::SceneState& scene = prepared->scene;
+    scene::SceneState& scene = prepared->scene;
     const tools::FrameInputs& inputs = parsed->frame;
-    Result<vulkan::ParallelSceneUpdate> made = vulkan::ParallelSceneUpdate::create(parsed->threads);
+    Result<scene::ParallelSceneUpdate> made = scene::ParallelSceneUpdate::create(parsed->threads);
     if (!made) {
         std::string text = "scene-frame: " + made.error().message() + "\n";
         for (const std::string& cause : made.error().causes()) {
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         std::fputs(text.c_str(), stderr);
         return EXIT_UPDATE_FAILED;
     }
-    vulkan::ParallelSceneUpdate& update = *made;
-    vulkan::UniformBufferObject ubo{};
+    scene::ParallelSceneUpdate& update = *made;
+    scene::UniformBufferObject ubo{};
     for (unsigned run = 0; run < parsed->repeat; ++run) {
         // Only the clocks move; the records and the text anchor are rewritten by every update.
         scene.last_elapsed = inputs.last_elapsed;
@@ -102,6 +102,6 @@ int main(int argc, char** argv) {
         return EXIT_WRITE_FAILED;
     }
     // As the renderer does once the records are copied; a later frame would run at this speed.
-    vulkan::record_instance_count(scene);
+    scene::record_instance_count(scene);
     return 0;
 }

@@ -9,8 +9,8 @@
 namespace quillmere::tools {
 namespace {
 
-constexpr std::size_t UBO_FLOATS = sizeof(vulkan::UniformBufferObject) / sizeof(float);
-constexpr std::size_t RECORD_FLOATS = sizeof(vulkan::ModelData) / sizeof(float);
+constexpr std::size_t UBO_FLOATS = sizeof(scene::UniformBufferObject) / sizeof(float);
+constexpr std::size_t RECORD_FLOATS = sizeof(scene::ModelData) / sizeof(float);
 
 void append_u32(std::vector<unsigned char>& bytes, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -41,7 +41,7 @@ void append_text(std::string& line, const char* name, const float* values, std::
     line += ')';
 }
 
-void append_record(std::string& line, const char* name, const vulkan::ModelData& record) {
+void append_record(std::string& line, const char* name, const scene::ModelData& record) {
     float floats[RECORD_FLOATS];
     std::memcpy(floats, &record, sizeof record);
     line += ' ';
@@ -54,21 +54,20 @@ void append_record(std::string& line, const char* name, const vulkan::ModelData&
 
 }  // namespace
 
-std::vector<unsigned char> encode_frame(const vulkan::UniformBufferObject& ubo,
-                                        float animation_time,
-                                        std::span<const vulkan::ModelData> records) {
+std::vector<unsigned char> encode_frame(const scene::UniformBufferObject& ubo, float animation_time,
+                                        std::span<const scene::ModelData> records) {
     std::vector<unsigned char> bytes;
     bytes.reserve((UBO_FLOATS + 2 + records.size() * RECORD_FLOATS) * 4);
     append_floats(bytes, ubo);
     append_u32(bytes, std::bit_cast<std::uint32_t>(animation_time));
     append_u32(bytes, static_cast<std::uint32_t>(records.size()));
-    for (const vulkan::ModelData& record : records) {
+    for (const scene::ModelData& record : records) {
         append_floats(bytes, record);
     }
     return bytes;
 }
 
-std::string summarize_frame(float animation_time, std::span<const vulkan::ModelData> records) {
+std::string summarize_frame(float animation_time, std::span<const scene::ModelData> records) {
     char head[96];
     std::snprintf(head, sizeof head, "count %zu animation_time %.9g", records.size(),
                   static_cast<double>(animation_time));

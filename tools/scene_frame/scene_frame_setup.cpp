@@ -12,8 +12,8 @@ namespace quillmere::tools {
 
 Result<PreparedFrame> prepare_frame(const FrameInputs& inputs) {
     // Constructed 4.5 s after instant 0, so the scene clock counts from instant 0.
-    vulkan::SceneState scene =
-        vulkan::SceneState::starting_at(platform::Instant{vulkan::CLOCK_HEAD_START_NANOSECONDS});
+    scene::SceneState scene =
+        scene::SceneState::starting_at(platform::Instant{scene::CLOCK_HEAD_START_NANOSECONDS});
     const std::optional<platform::Instant> reading = instant_at_seconds(scene.start, inputs.clock);
     if (!reading) {
         char seconds[32];
@@ -23,7 +23,7 @@ Result<PreparedFrame> prepare_frame(const FrameInputs& inputs) {
     scene.last_elapsed = inputs.last_elapsed;
     scene.animation_time = inputs.animation_time;
     scene.fill_ratio = inputs.fill_ratio;
-    scene.glyph_text = vulkan::build_glyph_text();
+    scene.glyph_text = scene::build_glyph_text();
     return PreparedFrame{std::move(scene), FixedClock(*reading)};
 }
 

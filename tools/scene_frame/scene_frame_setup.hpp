@@ -22,7 +22,7 @@ struct FrameInputs {
 // A scene state with the glyph text built and the given clocks, and a clock whose reading is
 // exactly `inputs.clock` seconds after the scene's start.
 struct PreparedFrame {
-    vulkan::SceneState scene;
+    scene::SceneState scene;
     FixedClock clock;
 };
 

@@ -134,12 +134,12 @@ Result<std::vector<VkDescriptorSet>> create_descriptor_sets(
 }
 
 Result<void> write_uniform(const DeviceContext& device, VkDeviceMemory memory,
-                           const UniformBufferObject& uniform) {
+                           const scene::UniformBufferObject& uniform) {
     return write_host_memory(device, memory, std::as_bytes(std::span(&uniform, 1)));
 }
 
 Result<void> write_instances(const DeviceContext& device, VkDeviceMemory memory,
-                             std::span<const ModelData> instances) {
+                             std::span<const scene::ModelData> instances) {
     return write_host_memory(device, memory, std::as_bytes(instances));
 }
 

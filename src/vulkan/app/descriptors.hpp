@@ -15,8 +15,9 @@ namespace quillmere::vulkan {
 // Room per storage buffer, in instance records: far above the 90,001 a frame can hold, so no
 // frame ever grows a buffer.
 inline constexpr std::size_t STORAGE_BUFFER_CAPACITY = 1'000'000;
-inline constexpr VkDeviceSize UNIFORM_BUFFER_SIZE = sizeof(UniformBufferObject);
-inline constexpr VkDeviceSize STORAGE_BUFFER_SIZE = STORAGE_BUFFER_CAPACITY * sizeof(ModelData);
+inline constexpr VkDeviceSize UNIFORM_BUFFER_SIZE = sizeof(scene::UniformBufferObject);
+inline constexpr VkDeviceSize STORAGE_BUFFER_SIZE =
+    STORAGE_BUFFER_CAPACITY * sizeof(scene::ModelData);
 
 // Buffers of one kind, one per swapchain image: entry i of both lists belongs to image i.
 struct PerImageBuffers {
@@ -47,10 +48,10 @@ void destroy_descriptor_pool(const DeviceContext& device, VkDescriptorPool pool)
 
 // The frame's uniform block into one image's uniform buffer memory.
 [[nodiscard]] Result<void> write_uniform(const DeviceContext& device, VkDeviceMemory memory,
-                                         const UniformBufferObject& uniform);
+                                         const scene::UniformBufferObject& uniform);
 // The frame's instance records, in order, into the start of one image's storage buffer memory;
 // the bytes after them keep what earlier frames wrote. At most STORAGE_BUFFER_CAPACITY records.
 [[nodiscard]] Result<void> write_instances(const DeviceContext& device, VkDeviceMemory memory,
-                                           std::span<const ModelData> instances);
+                                           std::span<const scene::ModelData> instances);
 
 }  // namespace quillmere::vulkan

@@ -3,15 +3,16 @@
 #include <cstddef>
 #include <type_traits>
 
-#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
+
+#include "vulkan/app/scene/scene_records.hpp"
 
 namespace quillmere::vulkan {
 
-// The three records the CPU writes and the shading programs read. Their bytes must match the
-// programs' declarations exactly: packed 32-bit floats, matrices column-major.
+// The records the shading programs read: the vertex, the renderer's own, here; the per-frame
+// constants and the instances in the scene's records. Their bytes must match the programs'
+// declarations exactly: packed 32-bit floats.
 
 // One vertex of the cube mesh.
 struct Vertex {
@@ -21,43 +22,11 @@ struct Vertex {
     glm::vec2 tex_coord;
 };
 
-// The per-frame constants: camera, projection and light. 180 bytes, no tail padding.
-struct UniformBufferObject {
-    glm::mat4 view;
-    glm::mat4 proj;
-    glm::vec4 light_ambient;
-    glm::vec4 light0_pos;
-    glm::vec4 light0_color;  // carried, read by neither program
-    float light0_radius;
-};
-
-// One drawn instance: its model matrix and its params (x: opacity and light factor; y, z, w: tint
-// of the shaded red, green and blue).
-struct ModelData {
-    glm::mat4 model;
-    glm::vec4 params;
-};
-
 static_assert(std::is_standard_layout_v<Vertex> && std::is_trivially_copyable_v<Vertex>);
 static_assert(sizeof(Vertex) == 44);
 static_assert(offsetof(Vertex, pos) == 0);
 static_assert(offsetof(Vertex, normal) == 12);
 static_assert(offsetof(Vertex, color) == 24);
 static_assert(offsetof(Vertex, tex_coord) == 36);
-
-static_assert(std::is_standard_layout_v<UniformBufferObject> &&
-              std::is_trivially_copyable_v<UniformBufferObject>);
-static_assert(sizeof(UniformBufferObject) == 180);
-static_assert(offsetof(UniformBufferObject, view) == 0);
-static_assert(offsetof(UniformBufferObject, proj) == 64);
-static_assert(offsetof(UniformBufferObject, light_ambient) == 128);
-static_assert(offsetof(UniformBufferObject, light0_pos) == 144);
-static_assert(offsetof(UniformBufferObject, light0_color) == 160);
-static_assert(offsetof(UniformBufferObject, light0_radius) == 176);
-
-static_assert(std::is_standard_layout_v<ModelData> && std::is_trivially_copyable_v<ModelData>);
-static_assert(sizeof(ModelData) == 80);
-static_assert(offsetof(ModelData, model) == 0);
-static_assert(offsetof(ModelData, params) == 64);
 
 }  // namespace quillmere::vulkan

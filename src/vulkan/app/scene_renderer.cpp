@@ -35,19 +35,21 @@ Result<void> keep(Result<T> made, Store store) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(const platform::Clock& clock, unsigned scene_threads)
-    : clock_(clock), scene_threads_(scene_threads), scene_(SceneState::starting_at(clock.now())) {}
+    : clock_(clock),
+      scene_threads_(scene_threads),
+      scene_(scene::SceneState::starting_at(clock.now())) {}
 
 // --- Lifecycle --------------------------------------------------------------------------------
 
 Result<void> SceneRenderer::make_scene_update() {
-    Result<ParallelSceneUpdate> update = ParallelSceneUpdate::create(scene_threads_);
+    Result<scene::ParallelSceneUpdate> update = scene::ParallelSceneUpdate::create(scene_threads_);
     if (!update) {
         return fail(update.error().context("could not set up the scene update"));
     }
     scene_update_.emplace(std::move(*update));
     try {
         // The longest list a frame can make, so that no frame has to grow it.
-        scene_.instances.reserve(MAX_INSTANCES);
+        scene_.instances.reserve(scene::MAX_INSTANCES);
     } catch (const std::bad_alloc&) {
         return fail("not enough memory for the scene's instance records");
     }
@@ -81,7 +83,7 @@ Result<void> SceneRenderer::create(const DeviceContext& device, const SwapchainS
         return made;
     }
     long_lived_.index_count = static_cast<std::uint32_t>(CUBE_INDEX_COUNT);
-    scene_.glyph_text = build_glyph_text();
+    scene_.glyph_text = scene::build_glyph_text();
     if (auto made = make_mesh(device); !made) {
         return made;
     }
@@ -141,7 +143,7 @@ void SceneRenderer::destroy(const DeviceContext& device) {
 
 void SceneRenderer::advance_scene(VkExtent2D extent) {
     static_cast<void>(scene_update_->update(scene_, extent.width, extent.height, clock_));
-    record_instance_count(scene_);
+    scene::record_instance_count(scene_);
 }
 
 Result<void> SceneRenderer::render(const FrameContext& frame) {
@@ -159,7 +161,7 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
     };
 
     const platform::Instant started = read_meter();
-    const UniformBufferObject uniform =
+    const scene::UniformBufferObject uniform =
         scene_update_->update(scene_, extent.width, extent.height, clock_);
     const platform::Instant updated = read_meter();
     if (auto written = write_uniform(device, swapchain_.uniform_buffers_memory[image], uniform);
@@ -171,7 +173,7 @@ Result<void> SceneRenderer::render(const FrameContext& frame) {
         !written) {
         return written;
     }
-    record_instance_count(scene_);
+    scene::record_instance_count(scene_);
     const platform::Instant copied = read_meter();
 
     const VkCommandBuffer command_buffer = swapchain_.command_buffers[image];

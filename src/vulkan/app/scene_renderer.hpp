@@ -81,7 +81,7 @@ class SceneRenderer final : public Renderer {
 
     [[nodiscard]] const LongLivedResources& long_lived() const { return long_lived_; }
     [[nodiscard]] const SwapchainResources& swapchain_resources() const { return swapchain_; }
-    [[nodiscard]] const SceneState& scene() const { return scene_; }
+    [[nodiscard]] const scene::SceneState& scene() const { return scene_; }
 
   private:
     // The steps of `create`; those marked per swapchain are repeated by a rebuild.
@@ -102,10 +102,10 @@ class SceneRenderer final : public Renderer {
     unsigned scene_threads_;
     LongLivedResources long_lived_;
     SwapchainResources swapchain_;
-    SceneState scene_;
+    scene::SceneState scene_;
     // The frame's scene update, on `scene_threads_` threads; its threads are started by `create`,
     // where a failure to get them is an error like any other.
-    std::optional<ParallelSceneUpdate> scene_update_;
+    std::optional<scene::ParallelSceneUpdate> scene_update_;
     FrameTiming* timing_ = nullptr;
 };
 

@@ -13,7 +13,7 @@
 
 // Every expression below keeps the operand order and grouping of the piece's definition: the
 // instance list is compared bit for bit, and single-precision results depend on that order.
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 std::uint32_t escape_steps(glm::vec2 c, glm::vec2 z0) {
     float zr = z0.x;
@@ -107,4 +107,4 @@ std::optional<ModelData> evaluate_instance(glm::vec2 c, glm::vec2 z0, glm::vec2 
     return ModelData{instance_model(*shape), glm::vec4(shape->opacity, 1.0f, 1.0f, 1.0f)};
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

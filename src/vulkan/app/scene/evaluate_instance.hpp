@@ -6,10 +6,10 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
-#include "vulkan/app/gpu_records.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // How many steps of z -> z^2 + c from z0 stay within the escape bound, up to the iteration limit.
 [[nodiscard]] std::uint32_t escape_steps(glm::vec2 c, glm::vec2 z0);
@@ -44,4 +44,4 @@ struct InstanceShape {
                                                          float animation_time, float base_opacity,
                                                          float t, GlyphText& text);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 namespace {
 
 struct FontEntry {
@@ -41,4 +41,4 @@ std::optional<GlyphBitmap> glyph_bitmap(char character) {
     return entry->rows;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

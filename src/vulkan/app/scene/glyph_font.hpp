@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // The line the field spells out, one glyph per character, spaces included.
 inline constexpr std::string_view GLYPH_MESSAGE = "TOLMAR - WILL PUT MORE EFFORT NEXT YEAR";
@@ -15,4 +15,4 @@ using GlyphBitmap = std::array<std::string_view, 5>;
 // The bitmap of `character`, or nothing when the built-in font lacks it.
 [[nodiscard]] std::optional<GlyphBitmap> glyph_bitmap(char character);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

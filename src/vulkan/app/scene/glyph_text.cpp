@@ -6,7 +6,7 @@
 #include "vulkan/app/scene/glyph_font.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 GlyphText build_glyph_text() {
     GlyphText text;
@@ -32,4 +32,4 @@ GlyphText build_glyph_text() {
     return text;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -4,7 +4,7 @@
 
 #include <glm/vec2.hpp>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // One lit square of a glyph: its centre relative to the glyph's origin and half its side.
 struct GlyphCell {
@@ -30,4 +30,4 @@ struct GlyphText {
 // Lays the built-in message out in the built-in font.
 [[nodiscard]] GlyphText build_glyph_text();
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -12,7 +12,7 @@
 #include "vulkan/app/scene/simd_escape_time.hpp"
 #include "vulkan/app/scene/text_contains.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 static_assert(ESCAPE_ITERATION_LIMIT == ITERATION_LIMIT);
 
@@ -206,4 +206,4 @@ void build_drawn_cells(const FieldInputs& inputs, std::uint32_t column, const Dr
     }
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

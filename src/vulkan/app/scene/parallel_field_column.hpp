@@ -8,8 +8,8 @@
 #include <glm/vec2.hpp>
 
 #include "platform/monotonic_clock.hpp"
-#include "vulkan/app/gpu_records.hpp"
 #include "vulkan/app/scene/scene_instances.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 #include "vulkan/app/scene/text_index.hpp"
@@ -18,7 +18,7 @@
 // run on several threads. Every value is computed by the same single-precision expressions as the
 // straightforward evaluation; what depends only on the frame, on the iteration count or on the
 // clock reading is computed once and reused, which changes no result.
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // The grid walk's accumulators, walked once step by step and kept.
 struct GridWalk {
@@ -111,4 +111,4 @@ ColumnCells find_drawn_cells(const FieldInputs& inputs, std::uint32_t column,
 void build_drawn_cells(const FieldInputs& inputs, std::uint32_t column, const DrawnCell* cells,
                        std::size_t count, ClockTerms& clock_terms, ModelData* records);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

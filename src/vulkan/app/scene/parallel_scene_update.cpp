@@ -10,7 +10,7 @@
 #include "vulkan/app/scene/scene_uniforms.hpp"
 #include "vulkan/app/scene/text_contains.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 namespace {
 
@@ -103,4 +103,4 @@ UniformBufferObject ParallelSceneUpdate::update(SceneState& scene, std::uint32_t
     return ubo;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

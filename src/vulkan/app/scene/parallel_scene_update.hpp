@@ -8,13 +8,13 @@
 
 #include "common/error.hpp"
 #include "platform/monotonic_clock.hpp"
-#include "vulkan/app/gpu_records.hpp"
 #include "vulkan/app/scene/parallel_field_column.hpp"
 #include "vulkan/app/scene/parallel_worker_pool.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 #include "vulkan/app/scene/text_index.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // The frame's scene update spread over a pool of threads: the same clocks, uniform block and
 // instance records, bit for bit and in the same order, as update_scene. Columns of the grid run in
@@ -58,4 +58,4 @@ class ParallelSceneUpdate {
     std::array<std::size_t, GRID_SIZE> offsets_{};
 };
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -13,7 +13,7 @@
 #include <intrin.h>
 #endif
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 namespace {
 
@@ -166,4 +166,4 @@ void WorkerPool::work(unsigned worker) {
     }
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

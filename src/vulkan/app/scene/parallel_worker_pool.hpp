@@ -11,7 +11,7 @@
 
 #include "common/error.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // Starts a thread that runs `body`; throws what std::thread throws when the system has no thread
 // or no memory to give. Tests hand in one that fails.
@@ -94,4 +94,4 @@ class WorkerPool {
     std::atomic<bool> stopping_{false};
 };
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 float read_scene_clock(const SceneState& scene, const platform::Clock& clock) {
     return platform::elapsed_between(scene.start, clock.now()).as_seconds_f32();
@@ -23,4 +23,4 @@ void advance_scene_clocks(SceneState& scene, float t) {
     scene.animation_time = animation_speed(scene.fill_ratio) * dt + scene.animation_time;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

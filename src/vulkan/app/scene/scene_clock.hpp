@@ -3,7 +3,7 @@
 #include "platform/monotonic_clock.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // Seconds since the scene's start, read now from `clock`.
 [[nodiscard]] float read_scene_clock(const SceneState& scene, const platform::Clock& clock);
@@ -16,4 +16,4 @@ namespace quillmere::vulkan {
 // frame at the speed the last fill ratio gives.
 void advance_scene_clocks(SceneState& scene, float t);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

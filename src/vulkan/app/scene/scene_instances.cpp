@@ -10,7 +10,7 @@
 #include "vulkan/app/scene/scene_clock.hpp"
 #include "vulkan/app/scene/scene_matrices.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 glm::vec2 iteration_constant(float animation_time) {
     const float a = animation_time * ITERATION_CONSTANT_RATE;
@@ -97,4 +97,4 @@ void fill_instances(SceneState& scene, const platform::Clock& clock) {
     scene.instances.push_back(backdrop_instance());
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -5,11 +5,11 @@
 #include <glm/vec2.hpp>
 
 #include "platform/monotonic_clock.hpp"
-#include "vulkan/app/gpu_records.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // The frame's iteration constant c, circling the origin with T.
 [[nodiscard]] glm::vec2 iteration_constant(float animation_time);
@@ -65,4 +65,4 @@ void reflect_instance(ModelData& record);
 // backdrop, reading the clock afresh for every cell.
 void fill_instances(SceneState& scene, const platform::Clock& clock);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

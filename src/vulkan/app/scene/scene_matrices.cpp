@@ -5,7 +5,7 @@
 
 #include <glm/vec4.hpp>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 glm::mat4 axis_angle_rotation(glm::vec3 axis, float angle) {
     const SinCos turn = sin_cos_f32(angle);
@@ -43,4 +43,4 @@ glm::mat4 scaling(glm::vec3 factors) {
                      glm::vec4(0.0f, 0.0f, factors.z, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -6,7 +6,7 @@
 // The scene's matrices, written out element by element so that their single-precision arithmetic
 // is fixed here rather than by a library's choice of operand order. Column-major, as glm stores
 // them: m[c][r] is row r of column c.
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // Right-handed rotation by `angle` radians about the unit `axis` (not normalised again).
 [[nodiscard]] glm::mat4 axis_angle_rotation(glm::vec3 axis, float angle);
@@ -18,4 +18,4 @@ namespace quillmere::vulkan {
 
 [[nodiscard]] glm::mat4 scaling(glm::vec3 factors);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -1,6 +1,6 @@
 #include "vulkan/app/scene/scene_state.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 SceneState SceneState::starting_at(platform::Instant construction) {
     SceneState scene;
@@ -8,4 +8,4 @@ SceneState SceneState::starting_at(platform::Instant construction) {
     return scene;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "platform/monotonic_clock.hpp"
-#include "vulkan/app/gpu_records.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // What the scene carries from one frame to the next. Set when the renderer object is made and
 // never reset, so swapchain rebuilds do not disturb the animation.
@@ -23,4 +23,4 @@ struct SceneState {
     [[nodiscard]] static SceneState starting_at(platform::Instant construction);
 };
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -6,7 +6,7 @@
 // The numbers the piece is made of, each named once with its reason. All scene arithmetic is single
 // precision; a constant whose decimal form is inexact is written as its 32-bit pattern so that no
 // compiler or reader can round it differently.
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // --- Field grid -------------------------------------------------------------------------------
 
@@ -145,4 +145,4 @@ inline constexpr float TEXT_START_X = 10.0f;
 inline constexpr float TEXT_DRIFT = -0.5f;
 inline constexpr float TEXT_WOBBLE_FREQUENCY = std::bit_cast<float>(0x3f8e6b3bu);  // 1.1126474
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -7,7 +7,7 @@
 
 #include "vulkan/app/scene/scene_tunables.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 glm::mat4 look_to_view(glm::vec3 eye, glm::vec3 direction, glm::vec3 up) {
     const glm::vec3 f = glm::normalize(direction);
@@ -49,4 +49,4 @@ UniformBufferObject scene_uniforms(std::uint32_t width, std::uint32_t height) {
     return ubo;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

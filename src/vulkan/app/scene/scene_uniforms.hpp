@@ -5,9 +5,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include "vulkan/app/gpu_records.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // Right-handed view from `eye` looking along `direction`.
 [[nodiscard]] glm::mat4 look_to_view(glm::vec3 eye, glm::vec3 direction, glm::vec3 up);
@@ -21,4 +21,4 @@ namespace quillmere::vulkan {
 // The camera, projection and light of every frame, for a swapchain of width by height pixels.
 [[nodiscard]] UniformBufferObject scene_uniforms(std::uint32_t width, std::uint32_t height);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

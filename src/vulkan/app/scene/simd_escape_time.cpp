@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 std::uint8_t escape_count(float c_re, float c_im, float start_re, float start_im) {
     float re = start_re;
@@ -113,4 +113,4 @@ void escape_counts(float c_re, float c_im, const float* start_re, const float* s
 
 #endif
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // The iteration limit of the escape-time test.
 inline constexpr std::uint8_t ESCAPE_ITERATION_LIMIT = 100;
@@ -18,4 +18,4 @@ void escape_counts(float c_re, float c_im, const float* start_re, const float* s
 // The plain loop for one point: the definition the lanes follow.
 [[nodiscard]] std::uint8_t escape_count(float c_re, float c_im, float start_re, float start_im);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -5,7 +5,7 @@
 #include "common/trig_f32.hpp"
 #include "vulkan/app/scene/scene_tunables.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 glm::vec2 text_anchor_at(float t) {
     const float x = (TEXT_DRIFT * t) + (sin_f32(TEXT_WOBBLE_FREQUENCY * t) + TEXT_START_X);
@@ -29,4 +29,4 @@ bool text_contains(GlyphText& text, float px, float py, float t) {
     return false;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

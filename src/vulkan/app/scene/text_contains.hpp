@@ -4,7 +4,7 @@
 
 #include "vulkan/app/scene/glyph_text.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // Where the text stands at clock time t: drifting left from x = 10 with a wobble, bouncing between
 // y = 0 and 1 with the pulse. A pure function of t, so parallel callers can each compute it.
@@ -14,4 +14,4 @@ namespace quillmere::vulkan {
 // that placement first. Borders count as on the text.
 [[nodiscard]] bool text_contains(GlyphText& text, float px, float py, float t);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 namespace {
 
@@ -120,4 +120,4 @@ TextIndex::TextIndex(std::span<const TextSquare> squares) {
     }
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

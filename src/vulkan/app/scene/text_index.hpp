@@ -7,7 +7,7 @@
 
 #include "vulkan/app/scene/glyph_text.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // One lit square of the text, flattened out of its glyph: the glyph's origin relative to the
 // anchor, the square's centre relative to that origin, and half its side.
@@ -92,4 +92,4 @@ inline bool TextIndex::contains(float dx0, float dy0) const {
     return false;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -5,7 +5,7 @@
 #include "vulkan/app/scene/scene_tunables.hpp"
 #include "vulkan/app/scene/scene_uniforms.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 UniformBufferObject update_scene(SceneState& scene, std::uint32_t width, std::uint32_t height,
                                  const platform::Clock& clock) {
@@ -19,4 +19,4 @@ void record_instance_count(SceneState& scene) {
     scene.fill_ratio = static_cast<float>(scene.instances.size()) / FILL_RATIO_CELLS;
 }
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "platform/monotonic_clock.hpp"
-#include "vulkan/app/gpu_records.hpp"
+#include "vulkan/app/scene/scene_records.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 
-namespace quillmere::vulkan {
+namespace quillmere::scene {
 
 // The scene step of a frame: advances the clocks from one frame-start reading, refills
 // `scene.instances` (reading the clock afresh for every cell) and returns the frame's camera,
@@ -19,4 +19,4 @@ namespace quillmere::vulkan {
 // animation speed.
 void record_instance_count(SceneState& scene);
 
-}  // namespace quillmere::vulkan
+}  // namespace quillmere::scene
