@@ -8,6 +8,7 @@ source scripts/lib/apt_install.sh
 packages=(
     # build
     build-essential cmake ninja-build pkg-config clang-format
+    python3  # the include-order check
     libvulkan-dev glslc spirv-tools libsdl2-dev libglm-dev libx11-dev libxfixes-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # the scene's sine and cosine: Arm's routines, built from newlib's sources
