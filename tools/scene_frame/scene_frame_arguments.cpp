@@ -21,24 +21,25 @@ Result<void> set_float(float& field, std::string_view text) {
     return {};
 }
 
-Result<void> set_extent(std::uint32_t& field, std::string_view text) {
+// A whole number from 1; `counted` names what it counts, if anything, in the complaint.
+Result<void> set_positive(std::uint32_t& field, std::string_view text,
+                          std::string_view counted = "") {
     const std::optional<std::uint32_t> value =
         read_whole(text, 1, std::numeric_limits<std::uint32_t>::max());
     if (!value) {
-        return fail("not a positive whole number of pixels: \"" + std::string(text) + "\"");
+        return fail("not a positive whole number" + std::string(counted) + ": \"" +
+                    std::string(text) + "\"");
     }
     field = *value;
     return {};
 }
 
+Result<void> set_extent(std::uint32_t& field, std::string_view text) {
+    return set_positive(field, text, " of pixels");
+}
+
 Result<void> set_count(unsigned& field, std::string_view text) {
-    const std::optional<std::uint32_t> value =
-        read_whole(text, 1, std::numeric_limits<std::uint32_t>::max());
-    if (!value) {
-        return fail("not a positive whole number: \"" + std::string(text) + "\"");
-    }
-    field = *value;
-    return {};
+    return set_positive(field, text);
 }
 
 Result<void> set_thread_count(unsigned& field, std::string_view text) {
