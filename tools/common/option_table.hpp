@@ -36,7 +36,7 @@ struct OptionSyntax {
     bool missing_value_names_placeholder = false;  // "--fps needs a value (N)"
 };
 
-// The names of the options given.
+// The names of the options given; they point into the table, which outlives the parse.
 using GivenOptions = std::set<std::string_view>;
 
 // Reads `arguments` against `shapes`, handing each option's value ("" for a flag) to `apply` with
