@@ -57,9 +57,10 @@ ALLOWED = {
         "src/common",
         "src/platform",
     ],
-    # The tools: the soundtrack synthesizer stands alone (a cross build makes it for the build
-    # machine without the rest); the others use the program's parts and the tools' shared code.
-    "tools/soundtrack": [],
+    # The tools: the soundtrack synthesizer uses only the tools' WAV writer (a cross build makes
+    # both for the build machine without the rest); the others use the program's parts and the
+    # tools' shared code.
+    "tools/soundtrack": ["tools/common"],
     "tools/common": ["src/common", "src/platform"],
     "tools/scene_frame": ["tools/common", "src/vulkan/app/scene", "src/common", "src/platform"],
     "tools/capture": [

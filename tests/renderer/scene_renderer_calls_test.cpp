@@ -284,6 +284,75 @@ TEST_F(SceneRendererCalls, ObjectsAreMadeAndReleasedInTheirOrder) {
         << fake.freed_while_bound.front().resource;
 }
 
+// The objects made (vkCreate* and vkAllocate* calls) among `names`.
+Names made_only(const Names& names) {
+    Names made;
+    for (const std::string& name : names) {
+        if (name.starts_with("vkCreate") || name.starts_with("vkAllocate")) {
+            made.push_back(name);
+        }
+    }
+    return made;
+}
+
+// A failed step ends the sequence there, in the creation and in a rebuild alike.
+TEST_F(SceneRendererCalls, AFailedStepEndsTheSequenceThere) {
+    struct Case {
+        const char* command;
+        std::size_t after_calls;  // calls of it that succeed first
+        bool in_rebuild;
+    };
+    const Case cases[] = {
+        {"vkCreateRenderPass", 0, false},
+        {"vkCreateRenderPass", 0, true},
+        {"vkCreateDescriptorSetLayout", 0, false},
+        {"vkCreateGraphicsPipelines", 0, false},
+        {"vkCreateGraphicsPipelines", 0, true},
+        {"vkCreateCommandPool", 0, false},
+        {"vkCreateImage", 1, false},  // the depth attachment
+        {"vkCreateImage", 1, true},
+        {"vkCreateFramebuffer", 1, true},
+        {"vkCreateBuffer", 2, false},  // the indices' staging buffer
+        {"vkCreateDescriptorPool", 0, false},
+        {"vkCreateDescriptorPool", 0, true},
+        {"vkAllocateDescriptorSets", 0, true},
+        {"vkAllocateCommandBuffers", 2, false},  // after the two uploads: the frames' buffers
+        {"vkAllocateCommandBuffers", 0, true},
+    };
+    const SwapchainState swapchain = swapchain_of(2, {320, 200}, 0x7000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " after " << c.after_calls
+                                        << (c.in_rebuild ? " in a rebuild" : " in the creation"));
+        SceneRenderer fresh;
+        if (c.in_rebuild) {
+            ASSERT_TRUE(fresh.create(device, swapchain));
+            fresh.destroy_swapchain_resources(device);
+        }
+        const Names steps = made_only(swapchain_steps(2, !c.in_rebuild));
+        Names expected;
+        std::size_t seen = 0;
+        for (const std::string& step : steps) {
+            expected.push_back(step);
+            if (step == c.command && seen++ == c.after_calls) {
+                break;
+            }
+        }
+        ASSERT_EQ(expected.back(), c.command);
+
+        const std::size_t from = fake.calls.size();
+        // The fake counts a command's calls from its start.
+        const Names so_far = fake.call_names();
+        const auto earlier = static_cast<std::size_t>(std::ranges::count(so_far, c.command));
+        fake.failures[c.command] = {VK_ERROR_OUT_OF_DEVICE_MEMORY, earlier + c.after_calls};
+        const Result<void> built = c.in_rebuild
+                                       ? fresh.recreate_swapchain_resources(device, swapchain)
+                                       : fresh.create(device, swapchain);
+        fake.failures.erase(c.command);
+        EXPECT_FALSE(built);
+        EXPECT_EQ(made_only(calls_since(from)), expected);
+    }
+}
+
 // Each image's frame is drawn with that image's framebuffer, descriptor set and command buffer, and
 // its instance records land in that image's storage buffer.
 TEST_F(SceneRendererCalls, AFrameRecordsOneDrawOfEveryInstanceForItsImage) {

@@ -1,4 +1,4 @@
-// The synthesizer: its arithmetic, its time grid, its master stage, its WAV writer, and that it
+// The synthesizer: its arithmetic, its time grid, its master stage, its cue points, and that it
 // renders the same bytes every time and everywhere.
 #include <gtest/gtest.h>
 
@@ -10,16 +10,12 @@
 #include "dsp_math.hpp"
 #include "main/soundtrack.hpp"
 #include "mixer.hpp"
+#include "soundtrack_format.hpp"
 #include "soundtrack_render.hpp"
 #include "timeline.hpp"
-#include "wav_bytes.hpp"
-#include "wav_writer.hpp"
 
 namespace soundtrack {
 namespace {
-
-using quillmere::soundtrack_test::read_le;
-using quillmere::soundtrack_test::read_tag;
 
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
     std::uint64_t hash = 0xcbf29ce484222325u;
@@ -118,22 +114,6 @@ TEST(CuePoints, PointKLiesAtTheCeilingOfKTimesTheLengthOverTheCount) {
             EXPECT_EQ(points[k].frame, c.expected[k]) << c.frames << "/" << c.count << " #" << k;
         }
     }
-}
-
-TEST(WavWriter, WritesSamplesLittleEndianInterleavedAndSizesEveryChunk) {
-    const std::int16_t samples[] = {1, -2, 32767, -32768};
-    const CuePoint cues[] = {{0, 0}, {7, 1}};
-    const std::vector<std::uint8_t> bytes = encode_wav(samples, cues);
-    ASSERT_EQ(bytes.size(), 44u + 8u + 12u + 2u * 24u);
-    EXPECT_EQ(read_le(bytes, 4, 4), bytes.size() - 8);
-    EXPECT_EQ(read_le(bytes, 40, 4), 8u);
-    const std::uint8_t expected_data[] = {0x01, 0x00, 0xFE, 0xFF, 0xFF, 0x7F, 0x00, 0x80};
-    EXPECT_TRUE(std::equal(std::begin(expected_data), std::end(expected_data), bytes.begin() + 44));
-    EXPECT_EQ(read_tag(bytes, 52), "cue ");
-    EXPECT_EQ(read_le(bytes, 56, 4), 4u + 2u * 24u);
-    EXPECT_EQ(read_le(bytes, 64 + 24, 4), 7u);  // second identifier
-    EXPECT_EQ(read_le(bytes, 64 + 28, 4), 1u);  // its position
-    EXPECT_EQ(read_le(bytes, 64 + 44, 4), 1u);  // its sample offset
 }
 
 TEST(Limiter, KeepsEveryPeakUnderTheCeilingAndQuietMaterialUntouched) {

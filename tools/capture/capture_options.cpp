@@ -1,12 +1,10 @@
 #include "capture_options.hpp"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <set>
-#include <system_error>
 
+#include "number_readers.hpp"
+#include "option_table.hpp"
 #include "video_encoder.hpp"
 
 namespace quillmere::tools {
@@ -17,43 +15,33 @@ constexpr std::uint32_t LARGEST_SIDE = 16384;
 constexpr std::uint32_t LARGEST_FPS = 1000;
 constexpr std::uint32_t MOST_JOBS = 64;
 
-Result<std::uint32_t> parse_whole(std::string_view text, std::uint32_t largest) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > largest) {
-        return fail("expected a whole number from 1 to " + std::to_string(largest) + ", not \"" +
-                    std::string(text) + "\"");
+Result<std::uint32_t> parse_whole(std::string_view text, std::uint32_t least,
+                                  std::uint32_t largest) {
+    const std::optional<std::uint32_t> value = read_whole(text, least, largest);
+    if (!value) {
+        return fail("expected a whole number from " + std::to_string(least) + " to " +
+                    std::to_string(largest) + ", not \"" + std::string(text) + "\"");
     }
-    return value;
+    return *value;
 }
 
 Result<void> set_size(CaptureOptions& options, std::string_view text) {
-    const std::size_t cross = text.find('x');
-    if (cross == std::string_view::npos) {
-        return fail("expected WIDTHxHEIGHT, such as 1920x1080, not \"" + std::string(text) + "\"");
+    const Result<PixelSize> size = read_pixel_size(text, LARGEST_SIDE);
+    if (!size) {
+        return fail(size.error());
     }
-    const auto width = parse_whole(text.substr(0, cross), LARGEST_SIDE);
-    const auto height = parse_whole(text.substr(cross + 1), LARGEST_SIDE);
-    if (!width || !height) {
-        return fail("expected WIDTHxHEIGHT, each from 1 to " + std::to_string(LARGEST_SIDE) +
-                    ", not \"" + std::string(text) + "\"");
-    }
-    options.width = *width;
-    options.height = *height;
+    options.width = size->width;
+    options.height = size->height;
     return {};
 }
 
-// Seconds into the run. A minus sign is refused even on zero: "-0" is a negative time to anyone
-// reading the command line, and would name its still "still--0.000.png".
 Result<double> parse_run_seconds(std::string_view text) {
-    double seconds = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(seconds) ||
-        std::signbit(seconds)) {
+    const std::optional<double> seconds = read_run_seconds(text);
+    if (!seconds) {
         return fail("expected seconds into the run, such as 30.0, not \"" + std::string(text) +
                     "\"");
     }
-    return seconds;
+    return *seconds;
 }
 
 Result<void> add_still(CaptureOptions& options, std::string_view text) {
@@ -134,23 +122,18 @@ Result<void> set_text(std::string& field, std::string_view text, std::string_vie
     return {};
 }
 
-struct OptionSpec {
-    std::string_view name;
-    std::string_view value;  // the value's placeholder in the help; empty for a flag
-    std::string_view help;
-    bool repeatable;
-    Result<void> (*apply)(CaptureOptions&, std::string_view);
-};
+using OptionSpec = OptionEntry<CaptureOptions>;
+constexpr OptionUse ONCE = OptionUse::once;
 
-const std::array OPTIONS{
+constexpr std::array OPTIONS{
     OptionSpec{"--output", "FILE",
                "write the video, with its sound, to FILE; the extension names the format "
                "(.mp4, .m4v, .mov, .mkv, .webm or .avi)",
-               false, set_video},
-    OptionSpec{"--size", "WxH", "frame size in pixels (default 1920x1080)", false, set_size},
-    OptionSpec{"--fps", "N", "frames per second (default 60)", false,
+               ONCE, set_video},
+    OptionSpec{"--size", "WxH", "frame size in pixels (default 1920x1080)", ONCE, set_size},
+    OptionSpec{"--fps", "N", "frames per second (default 60)", ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
-                   const auto fps = parse_whole(v, LARGEST_FPS);
+                   const auto fps = parse_whole(v, 1, LARGEST_FPS);
                    if (!fps) {
                        return fail(fps.error());
                    }
@@ -158,7 +141,7 @@ const std::array OPTIONS{
                    return {};
                }},
     OptionSpec{"--codec", "NAME",
-               "ffmpeg's video encoder (default libx264, or libvpx-vp9 for .webm)", false,
+               "ffmpeg's video encoder (default libx264, or libvpx-vp9 for .webm)", ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    o.video_codec.emplace();
                    return set_text(*o.video_codec, v, "an encoder name");
@@ -166,29 +149,27 @@ const std::array OPTIONS{
     OptionSpec{"--audio-codec", "NAME",
                "ffmpeg's audio encoder (default: AAC for .mp4, .mov and .m4v, else the format's "
                "own)",
-               false,
+               ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    o.audio_codec.emplace();
                    return set_text(*o.audio_codec, v, "an encoder name");
                }},
-    OptionSpec{
-        "--quality", "N",
-        "constant quality (CRF), lower is finer and larger: libx264 1 to 51 (default 18), "
-        "libx265 0 to 51 (default 18), libvpx-vp9 0 to 63 (default 28)",
-        false,
-        [](CaptureOptions& o, std::string_view v) -> Result<void> {
-            std::uint32_t quality = 0;
-            const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), quality);
-            if (error != std::errc{} || end != v.data() + v.size() || quality > 63) {
-                return fail("expected a whole number from 0 to 63, not \"" + std::string(v) + "\"");
-            }
-            o.quality = quality;
-            return {};
-        }},
+    OptionSpec{"--quality", "N",
+               "constant quality (CRF), lower is finer and larger: libx264 1 to 51 (default 18), "
+               "libx265 0 to 51 (default 18), libvpx-vp9 0 to 63 (default 28)",
+               ONCE,
+               [](CaptureOptions& o, std::string_view v) -> Result<void> {
+                   const auto quality = parse_whole(v, 0, 63);
+                   if (!quality) {
+                       return fail(quality.error());
+                   }
+                   o.quality = *quality;
+                   return {};
+               }},
     OptionSpec{"--preset", "NAME",
                "the encoder's speed against size, ultrafast to veryslow (default medium); for "
                "libvpx-vp9 its nearest -cpu-used",
-               false,
+               ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    if (!is_encoder_preset(v)) {
                        return fail(
@@ -201,8 +182,8 @@ const std::array OPTIONS{
                }},
     OptionSpec{"--still", "SECONDS",
                "write the frame nearest SECONDS into the run as still-SECONDS.png; repeatable",
-               true, add_still},
-    OptionSpec{"--stills-dir", "DIR", "where stills go (default: the current directory)", false,
+               OptionUse::repeatable, add_still},
+    OptionSpec{"--stills-dir", "DIR", "where stills go (default: the current directory)", ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    if (v.empty()) {
                        return fail("expected a directory");
@@ -212,8 +193,7 @@ const std::array OPTIONS{
                }},
     OptionSpec{
         "--frames", "DIR",
-        "write every frame (of the span) to DIR as frame-NNNNNN.png, N its number in the run",
-        false,
+        "write every frame (of the span) to DIR as frame-NNNNNN.png, N its number in the run", ONCE,
         [](CaptureOptions& o, std::string_view v) -> Result<void> {
             if (v.empty()) {
                 return fail("expected a directory");
@@ -224,20 +204,20 @@ const std::array OPTIONS{
     OptionSpec{"--replace", "",
                "let --frames DIR replace the frame files an earlier capture left there; without "
                "it such a directory is refused",
-               false,
+               ONCE,
                [](CaptureOptions& o, std::string_view) -> Result<void> {
                    o.replace_frames = true;
                    return {};
                }},
     OptionSpec{
-        "--ffmpeg", "PROGRAM", "the ffmpeg program to run (default: ffmpeg on PATH)", false,
+        "--ffmpeg", "PROGRAM", "the ffmpeg program to run (default: ffmpeg on PATH)", ONCE,
         [](CaptureOptions& o, std::string_view v) { return set_text(o.ffmpeg, v, "a program"); }},
     OptionSpec{"--jobs", "N",
                "draw with N workers at once, each on a device of its own (default: half the "
                "cores on a software device, 1 on a GPU)",
-               false,
+               ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
-                   const auto jobs = parse_whole(v, MOST_JOBS);
+                   const auto jobs = parse_whole(v, 1, MOST_JOBS);
                    if (!jobs) {
                        return fail(jobs.error());
                    }
@@ -247,7 +227,7 @@ const std::array OPTIONS{
     OptionSpec{"--benchmark", "",
                "draw every frame as fast as possible, keep none, and print the frame times "
                "(CPU and GPU) by section of the piece",
-               false,
+               ONCE,
                [](CaptureOptions& o, std::string_view) -> Result<void> {
                    o.benchmark = true;
                    return {};
@@ -255,12 +235,12 @@ const std::array OPTIONS{
     OptionSpec{
         "--from", "SECONDS",
         "the video, the frames or the benchmark start at the frame nearest SECONDS into the run",
-        false,
+        ONCE,
         [](CaptureOptions& o, std::string_view v) { return set_run_seconds(o.from_seconds, v); }},
     OptionSpec{
-        "--to", "SECONDS", "... and end at the frame nearest SECONDS, inclusive", false,
+        "--to", "SECONDS", "... and end at the frame nearest SECONDS, inclusive", ONCE,
         [](CaptureOptions& o, std::string_view v) { return set_run_seconds(o.to_seconds, v); }},
-    OptionSpec{"--csv", "FILE", "also write the benchmark's figures to FILE as CSV", false,
+    OptionSpec{"--csv", "FILE", "also write the benchmark's figures to FILE as CSV", ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    if (v.empty()) {
                        return fail("expected a file name");
@@ -269,7 +249,7 @@ const std::array OPTIONS{
                    return {};
                }},
     OptionSpec{"--format", "table|csv", "how the benchmark prints its figures (default table)",
-               false,
+               ONCE,
                [](CaptureOptions& o, std::string_view v) -> Result<void> {
                    if (v != "table" && v != "csv") {
                        return fail("expected table or csv, not \"" + std::string(v) + "\"");
@@ -277,16 +257,23 @@ const std::array OPTIONS{
                    o.csv_to_stdout = v == "csv";
                    return {};
                }},
-    OptionSpec{"--help", "", "show this text and exit", false,
+    OptionSpec{"--help", "", "show this text and exit", ONCE,
                [](CaptureOptions& o, std::string_view) -> Result<void> {
                    o.help = true;
                    return {};
                }},
-    OptionSpec{"--version", "", "show the version and exit", false,
+    OptionSpec{"--version", "", "show the version and exit", ONCE,
                [](CaptureOptions& o, std::string_view) -> Result<void> {
                    o.version = true;
                    return {};
                }},
+};
+
+// Values after a space or an equals sign; a missing value is named as the help names it.
+constexpr OptionSyntax SYNTAX{
+    .value_after_equals = true,
+    .unknown_word = "option",
+    .missing_value_names_placeholder = true,
 };
 
 }  // namespace
@@ -299,14 +286,7 @@ std::string capture_usage() {
         "display\n"
         "or sound device. Frame k is drawn k / fps seconds into the 75-second run.\n\n"
         "Options:\n";
-    for (const OptionSpec& option : OPTIONS) {
-        std::string left = "  " + std::string(option.name);
-        if (!option.value.empty()) {
-            left += " " + std::string(option.value);
-        }
-        left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-        text += left + std::string(option.help) + "\n";
-    }
+    text += option_help_lines(option_shapes<CaptureOptions>(OPTIONS));
     text +=
         "\nAt least one of --output, --still and --frames is needed, or --benchmark alone.\n"
         "Examples:\n"
@@ -318,39 +298,9 @@ std::string capture_usage() {
 
 Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> arguments) {
     CaptureOptions options;
-    std::set<std::string_view> seen;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const OptionSpec* entry = nullptr;
-        for (const OptionSpec& option : OPTIONS) {
-            if (option.name == name) {
-                entry = &option;
-            }
-        }
-        if (entry == nullptr || !name.starts_with("--")) {
-            return fail("unknown option \"" + std::string(argument) + "\"");
-        }
-        if (!entry->repeatable && !seen.insert(entry->name).second) {
-            return fail(std::string(entry->name) + " given twice");
-        }
-        std::string_view value;
-        if (entry->value.empty()) {
-            if (equals != std::string_view::npos) {
-                return fail(std::string(entry->name) + " takes no value");
-            }
-        } else if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            return fail(std::string(entry->name) + " needs a value (" + std::string(entry->value) +
-                        ")");
-        }
-        if (auto applied = entry->apply(options, value); !applied) {
-            return fail(std::string(entry->name) + ": " + applied.error().message());
-        }
+    const auto seen = parse_options<CaptureOptions>(OPTIONS, SYNTAX, arguments, options);
+    if (!seen) {
+        return fail(seen.error());
     }
     if (options.help || options.version) {
         return options;
@@ -363,7 +313,7 @@ Result<CaptureOptions> parse_capture_options(std::span<const std::string_view> a
         return fail("--benchmark draws on one device: give it without --jobs");
     }
     if (!options.benchmark) {
-        if (seen.contains("--csv") || seen.contains("--format")) {
+        if (seen->contains("--csv") || seen->contains("--format")) {
             return fail("--csv and --format go with --benchmark");
         }
         if (!writes) {

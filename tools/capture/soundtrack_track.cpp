@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "wav_writer.hpp"
+
 namespace quillmere::tools {
 namespace {
 
@@ -15,21 +17,6 @@ std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_tag(std::vector<std::uint8_t>& out, std::string_view tag) {
-    out.insert(out.end(), tag.begin(), tag.end());
 }
 
 struct WaveParts {
@@ -106,35 +93,19 @@ Result<std::vector<std::uint8_t>> faded_soundtrack(std::span<const std::uint8_t>
         return fail("the sound track would be too long for a WAVE file");
     }
 
-    std::vector<std::uint8_t> out;
-    out.reserve(44 + data_bytes);
-    put_tag(out, "RIFF");
-    put_u32(out, static_cast<std::uint32_t>(36 + data_bytes));
-    put_tag(out, "WAVE");
-    put_tag(out, "fmt ");
-    put_u32(out, 16);
-    put_u16(out, 1);
-    put_u16(out, parts->channels);
-    put_u32(out, parts->sample_rate);
-    put_u32(out, parts->sample_rate * static_cast<std::uint32_t>(frame_bytes));
-    put_u16(out, static_cast<std::uint16_t>(frame_bytes));
-    put_u16(out, 16);
-    put_tag(out, "data");
-    put_u32(out, static_cast<std::uint32_t>(data_bytes));
-
+    // Silence after the last sample.
+    std::vector<std::int16_t> samples(frames * parts->channels, 0);
     const double rate = parts->sample_rate;
     for (std::uint64_t frame = 0; frame < recorded; ++frame) {
         const double t = static_cast<double>(frame) / rate;
         const double gain = std::min(t, FADE_IN_SECONDS) / FADE_IN_SECONDS;
         for (std::size_t channel = 0; channel < parts->channels; ++channel) {
-            const std::size_t at = frame * frame_bytes + channel * 2;
-            const auto sample = static_cast<std::int16_t>(read_u16(parts->samples, at));
-            const auto faded = static_cast<std::int16_t>(std::lround(sample * gain));
-            put_u16(out, static_cast<std::uint16_t>(faded));
+            const std::size_t at = frame * parts->channels + channel;
+            const auto sample = static_cast<std::int16_t>(read_u16(parts->samples, at * 2));
+            samples[at] = static_cast<std::int16_t>(std::lround(sample * gain));
         }
     }
-    out.resize(44 + data_bytes, 0);  // silence after the last sample
-    return out;
+    return encode_wav({.channels = parts->channels, .sample_rate = parts->sample_rate}, samples);
 }
 
 }  // namespace quillmere::tools

@@ -1,9 +1,9 @@
 #include "piece_sections.hpp"
 
 #include "arrangement.hpp"
+#include "soundtrack_format.hpp"
 #include "soundtrack_render.hpp"
 #include "timeline.hpp"
-#include "wav_writer.hpp"
 
 namespace quillmere::benchmark {
 

@@ -1,42 +1,45 @@
 #include "scene_frame_arguments.hpp"
 
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
-#include <system_error>
+#include <utility>
+
+#include "number_readers.hpp"
+#include "option_table.hpp"
 
 namespace quillmere::tools {
 namespace {
 
-Result<float> parse_float(std::string_view text) {
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+Result<void> set_float(float& field, std::string_view text) {
+    const std::optional<float> value = read_float(text);
+    if (!value) {
         return fail("not a finite number: \"" + std::string(text) + "\"");
     }
-    return value;
+    field = *value;
+    return {};
 }
 
-Result<std::uint32_t> parse_extent(std::string_view text) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value == 0) {
-        return fail("not a positive whole number of pixels: \"" + std::string(text) + "\"");
+// A whole number from 1; `counted` names what it counts, if anything, in the complaint.
+Result<void> set_positive(std::uint32_t& field, std::string_view text,
+                          std::string_view counted = "") {
+    const std::optional<std::uint32_t> value =
+        read_whole(text, 1, std::numeric_limits<std::uint32_t>::max());
+    if (!value) {
+        return fail("not a positive whole number" + std::string(counted) + ": \"" +
+                    std::string(text) + "\"");
     }
-    return value;
+    field = *value;
+    return {};
+}
+
+Result<void> set_extent(std::uint32_t& field, std::string_view text) {
+    return set_positive(field, text, " of pixels");
 }
 
 Result<void> set_count(unsigned& field, std::string_view text) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value == 0) {
-        return fail("not a positive whole number: \"" + std::string(text) + "\"");
-    }
-    field = value;
-    return {};
+    return set_positive(field, text);
 }
 
 Result<void> set_thread_count(unsigned& field, std::string_view text) {
@@ -50,71 +53,60 @@ Result<void> set_thread_count(unsigned& field, std::string_view text) {
     return {};
 }
 
-Result<void> set_float(float& field, std::string_view text) {
-    const Result<float> value = parse_float(text);
-    if (!value) {
-        return fail(value.error());
-    }
-    field = *value;
-    return {};
-}
+using Option = OptionEntry<SceneFrameArguments>;
 
-Result<void> set_extent(std::uint32_t& field, std::string_view text) {
-    const Result<std::uint32_t> value = parse_extent(text);
-    if (!value) {
-        return fail(value.error());
-    }
-    field = *value;
-    return {};
-}
-
-// An option that takes a value; `store` puts the parsed value in place.
-struct ValueOption {
-    std::string_view name;
-    bool required;
-    Result<void> (*store)(SceneFrameArguments&, std::string_view);
+// The usage text below describes the options; the table's help lines stay empty.
+constexpr std::array OPTIONS{
+    Option{"--clock", "T", "", OptionUse::required,
+           [](SceneFrameArguments& a, std::string_view v) -> Result<void> {
+               const Result<void> stored = set_float(a.frame.clock, v);
+               if (stored && a.frame.clock < 0.0f) {
+                   return fail("a clock reading is never negative");
+               }
+               return stored;
+           }},
+    Option{"--last-elapsed", "L", "", OptionUse::required,
+           [](SceneFrameArguments& a, std::string_view v) {
+               return set_float(a.frame.last_elapsed, v);
+           }},
+    Option{"--animation-time", "A", "", OptionUse::required,
+           [](SceneFrameArguments& a, std::string_view v) {
+               return set_float(a.frame.animation_time, v);
+           }},
+    Option{"--fill-ratio", "F", "", OptionUse::required,
+           [](SceneFrameArguments& a, std::string_view v) {
+               return set_float(a.frame.fill_ratio, v);
+           }},
+    Option{"--width", "W", "", OptionUse::required,
+           [](SceneFrameArguments& a, std::string_view v) { return set_extent(a.frame.width, v); }},
+    Option{
+        "--height", "H", "", OptionUse::required,
+        [](SceneFrameArguments& a, std::string_view v) { return set_extent(a.frame.height, v); }},
+    Option{"--repeat", "N", "", OptionUse::once,
+           [](SceneFrameArguments& a, std::string_view v) { return set_count(a.repeat, v); }},
+    Option{
+        "--threads", "N", "", OptionUse::once,
+        [](SceneFrameArguments& a, std::string_view v) { return set_thread_count(a.threads, v); }},
+    Option{"--out", "FILE", "", OptionUse::once,
+           [](SceneFrameArguments& a, std::string_view v) -> Result<void> {
+               if (v.empty()) {
+                   return fail("--out needs a file name");
+               }
+               a.out_path = std::string(v);
+               return {};
+           }},
+    Option{"--summary", "", "", OptionUse::repeatable,
+           [](SceneFrameArguments& a, std::string_view) -> Result<void> {
+               a.summary = true;
+               return {};
+           }},
 };
 
-constexpr std::array VALUE_OPTIONS{
-    ValueOption{"--clock", true,
-                [](SceneFrameArguments& a, std::string_view v) -> Result<void> {
-                    const Result<void> stored = set_float(a.frame.clock, v);
-                    if (stored && a.frame.clock < 0.0f) {
-                        return fail("a clock reading is never negative");
-                    }
-                    return stored;
-                }},
-    ValueOption{"--last-elapsed", true,
-                [](SceneFrameArguments& a, std::string_view v) {
-                    return set_float(a.frame.last_elapsed, v);
-                }},
-    ValueOption{"--animation-time", true,
-                [](SceneFrameArguments& a, std::string_view v) {
-                    return set_float(a.frame.animation_time, v);
-                }},
-    ValueOption{"--fill-ratio", true,
-                [](SceneFrameArguments& a, std::string_view v) {
-                    return set_float(a.frame.fill_ratio, v);
-                }},
-    ValueOption{
-        "--width", true,
-        [](SceneFrameArguments& a, std::string_view v) { return set_extent(a.frame.width, v); }},
-    ValueOption{
-        "--height", true,
-        [](SceneFrameArguments& a, std::string_view v) { return set_extent(a.frame.height, v); }},
-    ValueOption{"--repeat", false,
-                [](SceneFrameArguments& a, std::string_view v) { return set_count(a.repeat, v); }},
-    ValueOption{
-        "--threads", false,
-        [](SceneFrameArguments& a, std::string_view v) { return set_thread_count(a.threads, v); }},
-    ValueOption{"--out", false,
-                [](SceneFrameArguments& a, std::string_view v) -> Result<void> {
-                    if (v.empty()) {
-                        return fail("--out needs a file name");
-                    }
-                    a.out_path = std::string(v);
-                    return {};
-                }},
+// Values only after a space; a word that is no option is an "unknown argument".
+constexpr OptionSyntax SYNTAX{
+    .value_after_equals = false,
+    .unknown_word = "argument",
+    .missing_value_names_placeholder = false,
 };
 
 }  // namespace
@@ -140,37 +132,9 @@ std::string_view scene_frame_usage() {
 Result<SceneFrameArguments> parse_scene_frame_arguments(
     std::span<const std::string_view> arguments) {
     SceneFrameArguments parsed;
-    std::array<bool, VALUE_OPTIONS.size()> seen{};
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--summary") {
-            parsed.summary = true;
-            continue;
-        }
-        std::size_t index = 0;
-        while (index < VALUE_OPTIONS.size() && VALUE_OPTIONS[index].name != argument) {
-            ++index;
-        }
-        if (index == VALUE_OPTIONS.size()) {
-            return fail("unknown argument \"" + std::string(argument) + "\"");
-        }
-        const ValueOption& option = VALUE_OPTIONS[index];
-        if (seen[index]) {
-            return fail(std::string(option.name) + " given twice");
-        }
-        if (i + 1 == arguments.size()) {
-            return fail(std::string(option.name) + " needs a value");
-        }
-        seen[index] = true;
-        const Result<void> stored = option.store(parsed, arguments[++i]);
-        if (!stored) {
-            return fail(std::string(option.name) + ": " + stored.error().message());
-        }
-    }
-    for (std::size_t index = 0; index < VALUE_OPTIONS.size(); ++index) {
-        if (VALUE_OPTIONS[index].required && !seen[index]) {
-            return fail("missing " + std::string(VALUE_OPTIONS[index].name));
-        }
+    if (auto given = parse_options<SceneFrameArguments>(OPTIONS, SYNTAX, arguments, parsed);
+        !given) {
+        return fail(std::move(given.error()));
     }
     return parsed;
 }

@@ -2,8 +2,8 @@
 
 #include "arrangement.hpp"
 #include "mixer.hpp"
+#include "soundtrack_format.hpp"
 #include "timeline.hpp"
-#include "wav_writer.hpp"
 
 namespace soundtrack {
 
@@ -17,7 +17,7 @@ std::vector<std::uint8_t> render_wav() {
     const std::vector<std::int16_t> samples = render_samples();
     const std::vector<CuePoint> cues =
         evenly_spaced_cue_points(static_cast<std::uint32_t>(FRAME_COUNT), CUE_POINT_COUNT);
-    return encode_wav(samples, cues);
+    return quillmere::tools::encode_wav(WAV_FORMAT, samples, cues);
 }
 
 }  // namespace soundtrack

@@ -50,7 +50,7 @@ Result<ImageAllocation> create_image(const DeviceContext& device, std::uint32_t 
         .flags = 0,
         .imageType = VK_IMAGE_TYPE_2D,
         .format = format,
-        .extent = {width, height, 1},
+        .extent = {.width = width, .height = height, .depth = 1},
         .mipLevels = 1,
         .arrayLayers = 1,
         .samples = samples,
@@ -92,8 +92,13 @@ Result<VkImageView> create_image_view(const DeviceContext& device, VkImage image
         .image = image,
         .viewType = VK_IMAGE_VIEW_TYPE_2D,
         .format = format,
-        .components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                       VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY},
+        .components =
+            {
+                .r = VK_COMPONENT_SWIZZLE_IDENTITY,
+                .g = VK_COMPONENT_SWIZZLE_IDENTITY,
+                .b = VK_COMPONENT_SWIZZLE_IDENTITY,
+                .a = VK_COMPONENT_SWIZZLE_IDENTITY,
+            },
         .subresourceRange =
             {
                 .aspectMask = aspect,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vulkan/app/command_buffers.hpp"
 #include "vulkan/app/memory_types.hpp"
 #include "vulkan/device_data/vk_result.hpp"
 
@@ -48,56 +49,10 @@ void destroy_buffer(const DeviceContext& device, VkBuffer buffer, VkDeviceMemory
 
 Result<void> copy_buffer(const DeviceContext& device, VkCommandPool command_pool, VkBuffer source,
                          VkBuffer destination, VkDeviceSize size) {
-    const VkCommandBufferAllocateInfo allocate_info{
-        .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO,
-        .pNext = nullptr,
-        .commandPool = command_pool,
-        .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY,
-        .commandBufferCount = 1,
-    };
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    if (auto allocated = check(
-            device.vkd.vkAllocateCommandBuffers(device.logical_device, &allocate_info, &commands));
-        !allocated) {
-        return allocated;
-    }
-
-    const VkCommandBufferBeginInfo begin_info{
-        .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
-        .pNext = nullptr,
-        .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT,
-        .pInheritanceInfo = nullptr,
-    };
-    if (auto begun = check(device.vkd.vkBeginCommandBuffer(commands, &begin_info)); !begun) {
-        return begun;
-    }
-    const VkBufferCopy region{.srcOffset = 0, .dstOffset = 0, .size = size};
-    device.vkd.vkCmdCopyBuffer(commands, source, destination, 1, &region);
-    if (auto ended = check(device.vkd.vkEndCommandBuffer(commands)); !ended) {
-        return ended;
-    }
-
-    const VkSubmitInfo submit_info{
-        .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
-        .pNext = nullptr,
-        .waitSemaphoreCount = 0,
-        .pWaitSemaphores = nullptr,
-        .pWaitDstStageMask = nullptr,
-        .commandBufferCount = 1,
-        .pCommandBuffers = &commands,
-        .signalSemaphoreCount = 0,
-        .pSignalSemaphores = nullptr,
-    };
-    if (auto submitted =
-            check(device.vkd.vkQueueSubmit(device.graphics_queue, 1, &submit_info, VK_NULL_HANDLE));
-        !submitted) {
-        return submitted;
-    }
-    if (auto idle = check(device.vkd.vkQueueWaitIdle(device.graphics_queue)); !idle) {
-        return idle;
-    }
-    device.vkd.vkFreeCommandBuffers(device.logical_device, command_pool, 1, &commands);
-    return {};
+    return run_one_time_commands(device, command_pool, [&](VkCommandBuffer commands) {
+        const VkBufferCopy region{.srcOffset = 0, .dstOffset = 0, .size = size};
+        device.vkd.vkCmdCopyBuffer(commands, source, destination, 1, &region);
+    });
 }
 
 Result<BufferAllocation> upload_device_local(const DeviceContext& device,

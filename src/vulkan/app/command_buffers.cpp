@@ -55,4 +55,55 @@ void free_command_buffers(const DeviceContext& device, VkCommandPool pool,
                                     command_buffers.data());
 }
 
+Result<void> record_one_time(const DeviceContext& device, VkCommandBuffer commands,
+                             const CommandRecording& record) {
+    const VkCommandBufferBeginInfo begin_info{
+        .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
+        .pNext = nullptr,
+        .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT,
+        .pInheritanceInfo = nullptr,
+    };
+    if (auto begun = check(device.vkd.vkBeginCommandBuffer(commands, &begin_info)); !begun) {
+        return begun;
+    }
+    record(commands);
+    return check(device.vkd.vkEndCommandBuffer(commands));
+}
+
+Result<void> submit_to_graphics_queue(const DeviceContext& device, VkCommandBuffer commands,
+                                      VkFence fence) {
+    const VkSubmitInfo submit_info{
+        .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
+        .pNext = nullptr,
+        .waitSemaphoreCount = 0,
+        .pWaitSemaphores = nullptr,
+        .pWaitDstStageMask = nullptr,
+        .commandBufferCount = 1,
+        .pCommandBuffers = &commands,
+        .signalSemaphoreCount = 0,
+        .pSignalSemaphores = nullptr,
+    };
+    return check(device.vkd.vkQueueSubmit(device.graphics_queue, 1, &submit_info, fence));
+}
+
+Result<void> run_one_time_commands(const DeviceContext& device, VkCommandPool pool,
+                                   const CommandRecording& record) {
+    const auto allocated = allocate_command_buffers(device, pool, 1);
+    if (!allocated) {
+        return std::unexpected(allocated.error());
+    }
+    const VkCommandBuffer commands = allocated->front();
+    if (auto recorded = record_one_time(device, commands, record); !recorded) {
+        return recorded;
+    }
+    if (auto submitted = submit_to_graphics_queue(device, commands, VK_NULL_HANDLE); !submitted) {
+        return submitted;
+    }
+    if (auto idle = check(device.vkd.vkQueueWaitIdle(device.graphics_queue)); !idle) {
+        return idle;
+    }
+    free_command_buffers(device, pool, *allocated);
+    return {};
+}
+
 }  // namespace quillmere::vulkan

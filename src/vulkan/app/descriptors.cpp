@@ -54,8 +54,8 @@ void destroy_per_image_buffers(const DeviceContext& device, std::span<const VkBu
 Result<VkDescriptorPool> create_descriptor_pool(const DeviceContext& device, std::size_t count) {
     const auto count32 = static_cast<std::uint32_t>(count);
     const std::array pool_sizes{
-        VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, count32},
-        VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, count32},
+        VkDescriptorPoolSize{.type = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, .descriptorCount = count32},
+        VkDescriptorPoolSize{.type = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, .descriptorCount = count32},
     };
     const VkDescriptorPoolCreateInfo pool_info{
         .sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO,
@@ -98,8 +98,16 @@ Result<std::vector<VkDescriptorSet>> create_descriptor_sets(
     }
 
     for (std::size_t i = 0; i < count; ++i) {
-        const VkDescriptorBufferInfo uniform_info{uniform_buffers[i], 0, UNIFORM_BUFFER_SIZE};
-        const VkDescriptorBufferInfo storage_info{storage_buffers[i], 0, STORAGE_BUFFER_SIZE};
+        const VkDescriptorBufferInfo uniform_info{
+            .buffer = uniform_buffers[i],
+            .offset = 0,
+            .range = UNIFORM_BUFFER_SIZE,
+        };
+        const VkDescriptorBufferInfo storage_info{
+            .buffer = storage_buffers[i],
+            .offset = 0,
+            .range = STORAGE_BUFFER_SIZE,
+        };
         const std::array writes{
             VkWriteDescriptorSet{
                 .sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,

@@ -27,15 +27,16 @@ Result<void> record_frame(const DeviceContext& device, VkCommandBuffer command_b
     }
 
     // The resolve attachment is overwritten whole and takes no clear value.
-    std::array<VkClearValue, 2> clear_values{};
-    clear_values[0].color = {{0.0f, 0.0f, 0.0f, 1.0f}};
-    clear_values[1].depthStencil = {1.0f, 0};
+    const std::array clear_values{
+        VkClearValue{.color = {.float32 = {0.0f, 0.0f, 0.0f, 1.0f}}},
+        VkClearValue{.depthStencil = {.depth = 1.0f, .stencil = 0}},
+    };
     const VkRenderPassBeginInfo pass_info{
         .sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO,
         .pNext = nullptr,
         .renderPass = draw.render_pass,
         .framebuffer = draw.framebuffer,
-        .renderArea = {.offset = {0, 0}, .extent = draw.extent},
+        .renderArea = {.offset = {.x = 0, .y = 0}, .extent = draw.extent},
         .clearValueCount = static_cast<std::uint32_t>(clear_values.size()),
         .pClearValues = clear_values.data(),
     };

@@ -16,7 +16,7 @@ namespace quillmere::vulkan {
 struct FrameDraw {
     VkRenderPass render_pass = VK_NULL_HANDLE;
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
-    VkExtent2D extent{0, 0};
+    VkExtent2D extent{.width = 0, .height = 0};
     VkPipeline pipeline = VK_NULL_HANDLE;
     VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
     VkBuffer vertex_buffer = VK_NULL_HANDLE;

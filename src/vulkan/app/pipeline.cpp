@@ -66,7 +66,7 @@ Result<VkPipeline> build_pipeline(const DeviceContext& device, VkExtent2D extent
         .minDepth = 0.0f,
         .maxDepth = 1.0f,
     };
-    const VkRect2D scissor{.offset = {0, 0}, .extent = extent};
+    const VkRect2D scissor{.offset = {.x = 0, .y = 0}, .extent = extent};
     const VkPipelineViewportStateCreateInfo viewport_state{
         .sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO,
         .pNext = nullptr,

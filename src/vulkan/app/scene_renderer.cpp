@@ -61,45 +61,32 @@ Result<void> SceneRenderer::create(const DeviceContext& device, const SwapchainS
         return made;
     }
     long_lived_.msaa_samples = get_max_msaa_samples(device);
-    if (auto made = make_render_pass(device, swapchain); !made) {
-        return made;
-    }
-    if (auto made = make_descriptor_set_layout(device); !made) {
-        return made;
-    }
-    if (auto made = make_pipeline(device, swapchain); !made) {
-        return made;
-    }
-    if (auto made = make_command_pool(device); !made) {
-        return made;
-    }
-    if (auto made = make_color_resources(device, swapchain); !made) {
-        return made;
-    }
-    if (auto made = make_depth_resources(device, swapchain); !made) {
-        return made;
-    }
-    if (auto made = make_framebuffers(device, swapchain); !made) {
-        return made;
-    }
-    long_lived_.index_count = static_cast<std::uint32_t>(CUBE_INDEX_COUNT);
-    scene_.glyph_text = scene::build_glyph_text();
-    if (auto made = make_mesh(device); !made) {
-        return made;
-    }
-    if (auto made = make_per_image_descriptors(device, swapchain); !made) {
-        return made;
-    }
-    return make_command_buffers(device);
+    return make_objects(device, swapchain, Objects::all);
 }
 
 Result<void> SceneRenderer::recreate_swapchain_resources(const DeviceContext& device,
                                                          const SwapchainState& swapchain) {
+    return make_objects(device, swapchain, Objects::per_swapchain);
+}
+
+Result<void> SceneRenderer::make_objects(const DeviceContext& device,
+                                         const SwapchainState& swapchain, Objects objects) {
+    const bool all = objects == Objects::all;
     if (auto made = make_render_pass(device, swapchain); !made) {
         return made;
     }
+    if (all) {
+        if (auto made = make_descriptor_set_layout(device); !made) {
+            return made;
+        }
+    }
     if (auto made = make_pipeline(device, swapchain); !made) {
         return made;
+    }
+    if (all) {
+        if (auto made = make_command_pool(device); !made) {
+            return made;
+        }
     }
     if (auto made = make_color_resources(device, swapchain); !made) {
         return made;
@@ -109,6 +96,13 @@ Result<void> SceneRenderer::recreate_swapchain_resources(const DeviceContext& de
     }
     if (auto made = make_framebuffers(device, swapchain); !made) {
         return made;
+    }
+    if (all) {
+        long_lived_.index_count = static_cast<std::uint32_t>(CUBE_INDEX_COUNT);
+        scene_.glyph_text = scene::build_glyph_text();
+        if (auto made = make_mesh(device); !made) {
+            return made;
+        }
     }
     if (auto made = make_per_image_descriptors(device, swapchain); !made) {
         return made;

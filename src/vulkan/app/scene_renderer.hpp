@@ -84,6 +84,14 @@ class SceneRenderer final : public Renderer {
     [[nodiscard]] const scene::SceneState& scene() const { return scene_; }
 
   private:
+    // Which objects a pass of `make_objects` makes: all of them (`create`), or only those of one
+    // swapchain (a rebuild).
+    enum class Objects { all, per_swapchain };
+    // The one sequence of steps, in order; the long-lived steps sit between the per-swapchain
+    // ones that need them and run only when all objects are made.
+    Result<void> make_objects(const DeviceContext& device, const SwapchainState& swapchain,
+                              Objects objects);
+
     // The steps of `create`; those marked per swapchain are repeated by a rebuild.
     Result<void> make_scene_update();
     Result<void> make_render_pass(const DeviceContext& device, const SwapchainState& swapchain);

@@ -59,28 +59,29 @@ Result<InstanceParts> create_instance(const VulkanEntry& entry, const AppDescrip
                                       std::span<const char* const> layers,
                                       std::span<const char* const> extensions) {
     // Names go to the driver as they are, interior NULs included; c_str() adds the one NUL.
-    VkApplicationInfo application_info{};
-    application_info.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    application_info.pNext = nullptr;
-    application_info.pApplicationName = application.name.c_str();
-    application_info.applicationVersion =
-        pack_version(application.major, application.minor, application.patch);
-    application_info.pEngineName = engine.name.c_str();
-    application_info.engineVersion = pack_version(engine.major, engine.minor, engine.patch);
-    application_info.apiVersion = REQUESTED_API_VERSION;
+    const VkApplicationInfo application_info{
+        .sType = VK_STRUCTURE_TYPE_APPLICATION_INFO,
+        .pNext = nullptr,
+        .pApplicationName = application.name.c_str(),
+        .applicationVersion = pack_version(application.major, application.minor, application.patch),
+        .pEngineName = engine.name.c_str(),
+        .engineVersion = pack_version(engine.major, engine.minor, engine.patch),
+        .apiVersion = REQUESTED_API_VERSION,
+    };
 
     const bool validation = !layers.empty();
     const VkDebugUtilsMessengerCreateInfoEXT messenger_description = debug_messenger_description();
 
-    VkInstanceCreateInfo description{};
-    description.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    description.pNext = validation ? &messenger_description : nullptr;
-    description.flags = 0;
-    description.pApplicationInfo = &application_info;
-    description.enabledLayerCount = static_cast<std::uint32_t>(layers.size());
-    description.ppEnabledLayerNames = layers.data();
-    description.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
-    description.ppEnabledExtensionNames = extensions.data();
+    const VkInstanceCreateInfo description{
+        .sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
+        .pNext = validation ? &messenger_description : nullptr,
+        .flags = 0,
+        .pApplicationInfo = &application_info,
+        .enabledLayerCount = static_cast<std::uint32_t>(layers.size()),
+        .ppEnabledLayerNames = layers.data(),
+        .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
+        .ppEnabledExtensionNames = extensions.data(),
+    };
 
     InstanceParts parts;
     if (const VkResult result =

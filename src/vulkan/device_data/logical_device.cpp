@@ -23,16 +23,18 @@ Result<LogicalDevice> create_logical_device(const InstanceCommands& vki,
     const float priority = 1.0f;
     std::vector<VkDeviceQueueCreateInfo> queues;
     for (const std::uint32_t family : distinct_families) {
-        VkDeviceQueueCreateInfo queue{};
-        queue.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
-        queue.pNext = nullptr;
-        queue.flags = 0;
-        queue.queueFamilyIndex = family;
-        queue.queueCount = 1;
-        queue.pQueuePriorities = &priority;
+        const VkDeviceQueueCreateInfo queue{
+            .sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,
+            .pNext = nullptr,
+            .flags = 0,
+            .queueFamilyIndex = family,
+            .queueCount = 1,
+            .pQueuePriorities = &priority,
+        };
         queues.push_back(queue);
     }
 
+    // Of the 55 switches only these two are on; the rest stay off from the zeroing.
     VkPhysicalDeviceFeatures features{};
     features.sampleRateShading = VK_TRUE;
     features.samplerAnisotropy = VK_TRUE;
@@ -43,17 +45,18 @@ Result<LogicalDevice> create_logical_device(const InstanceCommands& vki,
         extensions.push_back(extension.data());
     }
 
-    VkDeviceCreateInfo description{};
-    description.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
-    description.pNext = nullptr;
-    description.flags = 0;
-    description.queueCreateInfoCount = static_cast<std::uint32_t>(queues.size());
-    description.pQueueCreateInfos = queues.data();
-    description.enabledLayerCount = 0;
-    description.ppEnabledLayerNames = nullptr;
-    description.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
-    description.ppEnabledExtensionNames = extensions.data();
-    description.pEnabledFeatures = &features;
+    const VkDeviceCreateInfo description{
+        .sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO,
+        .pNext = nullptr,
+        .flags = 0,
+        .queueCreateInfoCount = static_cast<std::uint32_t>(queues.size()),
+        .pQueueCreateInfos = queues.data(),
+        .enabledLayerCount = 0,
+        .ppEnabledLayerNames = nullptr,
+        .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
+        .ppEnabledExtensionNames = extensions.data(),
+        .pEnabledFeatures = &features,
+    };
 
     LogicalDevice logical;
     if (const VkResult result =

@@ -14,12 +14,13 @@ namespace {
 Result<VkSurfaceKHR> create_win32_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
                                           VkInstance instance,
                                           const platform::Win32WindowHandles& handles) {
-    VkWin32SurfaceCreateInfoKHR description{};
-    description.sType = VK_STRUCTURE_TYPE_WIN32_SURFACE_CREATE_INFO_KHR;
-    description.pNext = nullptr;
-    description.flags = 0;
-    description.hinstance = static_cast<HINSTANCE>(handles.hinstance);
-    description.hwnd = static_cast<HWND>(handles.hwnd);
+    const VkWin32SurfaceCreateInfoKHR description{
+        .sType = VK_STRUCTURE_TYPE_WIN32_SURFACE_CREATE_INFO_KHR,
+        .pNext = nullptr,
+        .flags = 0,
+        .hinstance = static_cast<HINSTANCE>(handles.hinstance),
+        .hwnd = static_cast<HWND>(handles.hwnd),
+    };
     return call_surface_command<PFN_vkCreateWin32SurfaceKHR>(
         get_instance_proc_addr, instance, "vkCreateWin32SurfaceKHR", description);
 }

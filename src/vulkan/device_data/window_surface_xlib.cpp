@@ -11,12 +11,13 @@ namespace {
 Result<VkSurfaceKHR> create_xlib_surface(PFN_vkGetInstanceProcAddr get_instance_proc_addr,
                                          VkInstance instance,
                                          const platform::XlibWindowHandles& handles) {
-    VkXlibSurfaceCreateInfoKHR description{};
-    description.sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR;
-    description.pNext = nullptr;
-    description.flags = 0;
-    description.dpy = static_cast<Display*>(handles.display);
-    description.window = static_cast<Window>(handles.window);
+    const VkXlibSurfaceCreateInfoKHR description{
+        .sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR,
+        .pNext = nullptr,
+        .flags = 0,
+        .dpy = static_cast<Display*>(handles.display),
+        .window = static_cast<Window>(handles.window),
+    };
     return call_surface_command<PFN_vkCreateXlibSurfaceKHR>(get_instance_proc_addr, instance,
                                                             "vkCreateXlibSurfaceKHR", description);
 }

@@ -13,7 +13,7 @@ namespace quillmere::vulkan {
 // Copies drawn offscreen images back to the host: a host-visible buffer the size of one image,
 // kept mapped, with the command buffer and fence of the copy.
 struct FrameReadback {
-    VkExtent2D extent{0, 0};
+    VkExtent2D extent{.width = 0, .height = 0};
     VkCommandPool command_pool = VK_NULL_HANDLE;
     VkCommandBuffer command_buffer = VK_NULL_HANDLE;
     VkFence fence = VK_NULL_HANDLE;

@@ -13,7 +13,11 @@ namespace {
 constexpr std::uint64_t NO_TIMEOUT = std::numeric_limits<std::uint64_t>::max();
 
 Result<VkSemaphore> create_semaphore(const DeviceContext& device) {
-    const VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, nullptr, 0};
+    const VkSemaphoreCreateInfo info{
+        .sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO,
+        .pNext = nullptr,
+        .flags = 0,
+    };
     VkSemaphore semaphore = VK_NULL_HANDLE;
     if (const VkResult result =
             device.vkd.vkCreateSemaphore(device.logical_device, &info, nullptr, &semaphore);
@@ -24,8 +28,11 @@ Result<VkSemaphore> create_semaphore(const DeviceContext& device) {
 }
 
 Result<VkFence> create_signalled_fence(const DeviceContext& device) {
-    const VkFenceCreateInfo info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO, nullptr,
-                                 VK_FENCE_CREATE_SIGNALED_BIT};
+    const VkFenceCreateInfo info{
+        .sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO,
+        .pNext = nullptr,
+        .flags = VK_FENCE_CREATE_SIGNALED_BIT,
+    };
     VkFence fence = VK_NULL_HANDLE;
     if (const VkResult result =
             device.vkd.vkCreateFence(device.logical_device, &info, nullptr, &fence);

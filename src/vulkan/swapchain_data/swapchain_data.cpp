@@ -11,16 +11,29 @@ namespace quillmere::vulkan {
 namespace {
 
 Result<VkImageView> create_color_view(const DeviceContext& device, VkImage image, VkFormat format) {
-    VkImageViewCreateInfo description{};
-    description.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    description.pNext = nullptr;
-    description.flags = 0;
-    description.image = image;
-    description.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    description.format = format;
-    description.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                              VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
-    description.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    const VkImageViewCreateInfo description{
+        .sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO,
+        .pNext = nullptr,
+        .flags = 0,
+        .image = image,
+        .viewType = VK_IMAGE_VIEW_TYPE_2D,
+        .format = format,
+        .components =
+            {
+                .r = VK_COMPONENT_SWIZZLE_IDENTITY,
+                .g = VK_COMPONENT_SWIZZLE_IDENTITY,
+                .b = VK_COMPONENT_SWIZZLE_IDENTITY,
+                .a = VK_COMPONENT_SWIZZLE_IDENTITY,
+            },
+        .subresourceRange =
+            {
+                .aspectMask = VK_IMAGE_ASPECT_COLOR_BIT,
+                .baseMipLevel = 0,
+                .levelCount = 1,
+                .baseArrayLayer = 0,
+                .layerCount = 1,
+            },
+    };
     VkImageView view = VK_NULL_HANDLE;
     if (const VkResult result =
             device.vkd.vkCreateImageView(device.logical_device, &description, nullptr, &view);
@@ -68,25 +81,26 @@ Result<SwapchainState> create_swapchain_state(const SurfaceReading& reading,
     const std::uint32_t image_count = choose_image_count(support.capabilities);
     const SwapchainSharing sharing = choose_sharing(reading.families);
 
-    VkSwapchainCreateInfoKHR description{};
-    description.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
-    description.pNext = nullptr;
-    description.flags = 0;
-    description.surface = device.surface;
-    description.minImageCount = image_count;
-    description.imageFormat = surface_format->format;
-    description.imageColorSpace = surface_format->colorSpace;
-    description.imageExtent = extent;
-    description.imageArrayLayers = 1;
-    description.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-    description.imageSharingMode = sharing.mode;
-    description.queueFamilyIndexCount = sharing.family_count;
-    description.pQueueFamilyIndices = sharing.family_count == 0 ? nullptr : sharing.families.data();
-    description.preTransform = support.capabilities.currentTransform;
-    description.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
-    description.presentMode = present_mode;
-    description.clipped = VK_TRUE;
-    description.oldSwapchain = VK_NULL_HANDLE;
+    const VkSwapchainCreateInfoKHR description{
+        .sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR,
+        .pNext = nullptr,
+        .flags = 0,
+        .surface = device.surface,
+        .minImageCount = image_count,
+        .imageFormat = surface_format->format,
+        .imageColorSpace = surface_format->colorSpace,
+        .imageExtent = extent,
+        .imageArrayLayers = 1,
+        .imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+        .imageSharingMode = sharing.mode,
+        .queueFamilyIndexCount = sharing.family_count,
+        .pQueueFamilyIndices = sharing.family_count == 0 ? nullptr : sharing.families.data(),
+        .preTransform = support.capabilities.currentTransform,
+        .compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR,
+        .presentMode = present_mode,
+        .clipped = VK_TRUE,
+        .oldSwapchain = VK_NULL_HANDLE,
+    };
 
     SwapchainState state;
     state.format = surface_format->format;

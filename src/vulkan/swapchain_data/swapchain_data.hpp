@@ -15,7 +15,7 @@ namespace quillmere::vulkan {
 struct SurfaceReading {
     QueueFamilyIndices families;
     SwapchainSupport support;
-    VkExtent2D extent{0, 0};
+    VkExtent2D extent{.width = 0, .height = 0};
     // Whether there is anything to draw on: the surface's current extent, or the window's size
     // when the surface leaves the extent to the program, has no zero side. A minimised window has
     // none, and a swapchain must not have a zero side.

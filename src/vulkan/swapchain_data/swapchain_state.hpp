@@ -12,7 +12,7 @@ namespace quillmere::vulkan {
 struct SwapchainState {
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
     VkFormat format = VK_FORMAT_UNDEFINED;
-    VkExtent2D extent{0, 0};
+    VkExtent2D extent{.width = 0, .height = 0};
     std::vector<VkImage> images;           // owned by the swapchain
     std::vector<VkImageView> image_views;  // owned by this state
     // The layout a drawn frame leaves its image in: ready to present. Images of the program's own

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace soundtrack {
+namespace quillmere::tools {
 namespace {
 
 class LittleEndianWriter {
@@ -30,25 +30,17 @@ class LittleEndianWriter {
 constexpr std::uint32_t FMT_CHUNK_SIZE = 16;
 constexpr std::uint32_t CUE_RECORD_SIZE = 24;
 constexpr std::uint16_t FORMAT_INTEGER_PCM = 1;
-constexpr std::uint16_t BLOCK_ALIGN = WAV_CHANNELS * WAV_BITS_PER_SAMPLE / 8;
 
 }  // namespace
 
-std::vector<CuePoint> evenly_spaced_cue_points(std::uint32_t frame_count, std::uint32_t count) {
-    std::vector<CuePoint> points;
-    points.reserve(count);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint64_t scaled = std::uint64_t{k} * frame_count;
-        points.push_back({k, static_cast<std::uint32_t>((scaled + count - 1) / count)});
-    }
-    return points;
-}
-
-std::vector<std::uint8_t> encode_wav(std::span<const std::int16_t> interleaved,
+std::vector<std::uint8_t> encode_wav(const WavFormat& format,
+                                     std::span<const std::int16_t> interleaved,
                                      std::span<const CuePoint> cue_points) {
+    const auto block_align = static_cast<std::uint16_t>(format.channels * WAV_BITS_PER_SAMPLE / 8);
     const auto data_size = static_cast<std::uint32_t>(interleaved.size() * 2);
     const auto cue_size = static_cast<std::uint32_t>(4 + CUE_RECORD_SIZE * cue_points.size());
-    const std::uint32_t riff_size = 4 + (8 + FMT_CHUNK_SIZE) + (8 + data_size) + (8 + cue_size);
+    const std::uint32_t cue_chunk = cue_points.empty() ? 0 : 8 + cue_size;
+    const std::uint32_t riff_size = 4 + (8 + FMT_CHUNK_SIZE) + (8 + data_size) + cue_chunk;
 
     std::vector<std::uint8_t> bytes;
     bytes.reserve(8 + riff_size);
@@ -60,10 +52,10 @@ std::vector<std::uint8_t> encode_wav(std::span<const std::int16_t> interleaved,
     out.tag("fmt ");
     out.u32(FMT_CHUNK_SIZE);
     out.u16(FORMAT_INTEGER_PCM);
-    out.u16(WAV_CHANNELS);
-    out.u32(WAV_SAMPLE_RATE);
-    out.u32(WAV_SAMPLE_RATE * BLOCK_ALIGN);
-    out.u16(BLOCK_ALIGN);
+    out.u16(format.channels);
+    out.u32(format.sample_rate);
+    out.u32(format.sample_rate * block_align);
+    out.u16(block_align);
     out.u16(WAV_BITS_PER_SAMPLE);
 
     out.tag("data");
@@ -72,6 +64,9 @@ std::vector<std::uint8_t> encode_wav(std::span<const std::int16_t> interleaved,
         out.u16(static_cast<std::uint16_t>(sample));
     }
 
+    if (cue_points.empty()) {
+        return bytes;
+    }
     out.tag("cue ");
     out.u32(cue_size);
     out.u32(static_cast<std::uint32_t>(cue_points.size()));
@@ -86,4 +81,4 @@ std::vector<std::uint8_t> encode_wav(std::span<const std::int16_t> interleaved,
     return bytes;
 }
 
-}  // namespace soundtrack
+}  // namespace quillmere::tools
