@@ -6,7 +6,7 @@
 // To make new references after an intended change of the picture, look at every new picture,
 // then copy them over the old ones:
 //   quillmere-capture --size 480x270 --fps 15 --still 5 --still 15 --still 30 --still 45
-//                     --still 60 --still 72 --stills-dir tests/capture/golden
+//                     --still 60 --still 72 --stills-dir tests/tools/capture/golden
 //
 // At 15 frames a second, not the default 60: the stills need every frame before them, and the
 // scene updates of 1,081 frames instead of 4,321 keep the test short under the sanitizers. The
