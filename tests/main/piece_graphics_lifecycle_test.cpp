@@ -7,17 +7,12 @@
 #include "fake_vulkan.hpp"
 #include "main/graphics_state.hpp"
 #include "probe_library.hpp"
+#include "test_clocks.hpp"
 
 // The graphics state over the fake driver: what it asks the driver for, when a frame is drawn,
 // and the order of the close sequence.
 namespace quillmere::shell {
 namespace {
-
-class ScriptedClock final : public platform::Clock {
-  public:
-    [[nodiscard]] platform::Instant now() const override { return reading; }
-    platform::Instant reading{1'000'000'000};
-};
 
 class Loop final : public LoopControl {
   public:
@@ -97,7 +92,7 @@ struct Lifecycle {
     test::FakeVulkan fake;
     test::ProbeLibrary loader;
     test::FakeWindow window{platform::PixelSize{640, 360}};
-    ScriptedClock clock;
+    test::ManualClock clock{{1'000'000'000}};
     NotingRenderer::Notes notes;
 };
 

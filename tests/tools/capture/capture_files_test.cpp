@@ -15,6 +15,7 @@
 #include "capture_outputs.hpp"
 #include "png_file.hpp"
 #include "progress_report.hpp"
+#include "test_clocks.hpp"
 
 namespace quillmere::tools {
 namespace {
@@ -66,15 +67,8 @@ TEST(Progress, ShowsFramesDoneTheRateAndTheTimeLeft) {
     EXPECT_EQ(progress_bar(5, 10, 0.5, 10), "[#####.....]  5/10 frames   50.0%");
 }
 
-// A clock the test moves by hand.
-class HandClock final : public platform::Clock {
-  public:
-    [[nodiscard]] platform::Instant now() const override { return reading; }
-    platform::Instant reading{0};
-};
-
 std::string report(bool terminal, const std::vector<std::int64_t>& finish_times_ms) {
-    HandClock clock;
+    test::ManualClock clock;
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);

@@ -11,22 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "fake_vulkan.hpp"
+#include "test_clocks.hpp"
 #include "vulkan/device_data/create_device_context.hpp"
 
 namespace quillmere::benchmark {
 namespace {
-
-// A measuring clock that moves on by one millisecond each time it is read.
-class MillisecondSteps final : public platform::Clock {
-  public:
-    [[nodiscard]] platform::Instant now() const override {
-        reading_ += 1'000'000;
-        return {reading_};
-    }
-
-  private:
-    mutable std::int64_t reading_ = 0;
-};
 
 class BenchmarkRunOverFake : public ::testing::Test {
   protected:
@@ -88,7 +77,8 @@ class BenchmarkRunOverFake : public ::testing::Test {
     vulkan::DeviceContext device;
     vulkan::SwapchainState target;
     vulkan::SceneRenderer renderer;
-    MillisecondSteps meter;
+    // A measuring clock that moves on by one millisecond each time it is read.
+    test::SteppingClock meter{{0}, {1'000'000}};
     std::vector<std::uint64_t> shown;
     std::vector<std::size_t> shown_at_call;
     std::vector<std::array<std::uint64_t, 2>> progress;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_vulkan.hpp"
+#include "test_clocks.hpp"
 #include "vulkan/device_data/create_device_context.hpp"
 
 namespace quillmere::vulkan {
@@ -171,23 +172,6 @@ VKAPI_ATTR void VKAPI_CALL record_query_reset(VkCommandBuffer buffer, VkQueryPoo
     log_call("vkCmdResetQueryPool");
     g_query_resets.push_back({buffer, pool, first, count});
 }
-
-// A measuring clock whose readings move on by the next of `steps` each time it is read.
-class SteppingClock final : public platform::Clock {
-  public:
-    explicit SteppingClock(std::vector<std::int64_t> steps) : steps_(std::move(steps)) {}
-    [[nodiscard]] platform::Instant now() const override {
-        reading_ += steps_[reads_ % steps_.size()];
-        ++reads_;
-        return {reading_};
-    }
-    [[nodiscard]] std::size_t reads() const { return reads_; }
-
-  private:
-    std::vector<std::int64_t> steps_;
-    mutable std::int64_t reading_ = 1'000'000;
-    mutable std::size_t reads_ = 0;
-};
 
 template <typename Handle>
 Handle handle(std::uint64_t value) {
@@ -350,7 +334,7 @@ TEST_F(SceneRendererCalls, ATimedFrameWritesTimestampsAroundItsPassAndTimesItsSt
 
     auto timestamps = create_frame_timestamps(device, 2);
     ASSERT_TRUE(timestamps) << timestamps.error().message();
-    const SteppingClock meter({1000, 20'000, 300, 4'000});
+    const test::SteppingClock meter({1'000'000}, {1000, 20'000, 300, 4'000});
     FrameTiming timing{&meter, &*timestamps, {}};
     renderer.set_frame_timing(&timing);
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scene_fast_clocks.hpp"
 #include "started_update.hpp"
+#include "test_clocks.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/update_scene.hpp"
@@ -100,7 +100,7 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
 namespace quillmere::vulkan {
 namespace {
 
-using testing::ScriptedClock;
+using test::FirstThenLaterClock;
 
 struct FrameClock {
     std::int64_t reading;  // nanoseconds after the scene's start
@@ -118,7 +118,7 @@ std::int64_t allocations_in_frames(ParallelSceneUpdate& update, SceneState& scen
     counting = true;
     for (const FrameClock& frame : FRAMES) {
         scene.animation_time = frame.animation_time;
-        const ScriptedClock clock({frame.reading}, {frame.reading});
+        const FirstThenLaterClock clock({frame.reading}, {frame.reading});
         const UniformBufferObject ubo = update.update(scene, 1920, 1080, clock);
         static_cast<void>(ubo);
         record_instance_count(scene);
@@ -129,7 +129,7 @@ std::int64_t allocations_in_frames(ParallelSceneUpdate& update, SceneState& scen
 
 TEST(ParallelSceneUpdateAllocation, CountsAllocationsAtAll) {
     // The counter sees what it should: a frame from an empty list allocates the list.
-    ParallelSceneUpdate update = testing::started_update(1);
+    ParallelSceneUpdate update = test::started_update(1);
     SceneState scene = SceneState::starting_at(platform::Instant{CLOCK_HEAD_START_NANOSECONDS});
     scene.glyph_text = build_glyph_text();
     EXPECT_GT(allocations_in_frames(update, scene), 0);
@@ -139,7 +139,7 @@ TEST(ParallelSceneUpdateAllocation, AllocatesNothingOnceWarm) {
     constexpr unsigned THREAD_COUNTS[] = {1, 4, 0};
     for (unsigned threads : THREAD_COUNTS) {
         SCOPED_TRACE(threads);
-        ParallelSceneUpdate update = testing::started_update(threads);
+        ParallelSceneUpdate update = test::started_update(threads);
         SceneState scene = SceneState::starting_at(platform::Instant{CLOCK_HEAD_START_NANOSECONDS});
         scene.glyph_text = build_glyph_text();
         allocations_in_frames(update, scene);  // the first frames may allocate

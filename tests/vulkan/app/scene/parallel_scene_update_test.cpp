@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scene_fast_clocks.hpp"
 #include "started_update.hpp"
+#include "test_clocks.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
@@ -15,7 +15,7 @@
 namespace quillmere::vulkan {
 namespace {
 
-using testing::ScriptedClock;
+using test::FirstThenLaterClock;
 
 constexpr std::int64_t SECOND = 1'000'000'000;
 
@@ -79,9 +79,9 @@ constexpr Frame FRAMES[] = {
 constexpr unsigned THREAD_COUNTS[] = {1, 3, 0};
 
 struct FastUpdates {
-    ParallelSceneUpdate one = testing::started_update(THREAD_COUNTS[0]);
-    ParallelSceneUpdate few = testing::started_update(THREAD_COUNTS[1]);
-    ParallelSceneUpdate all = testing::started_update(THREAD_COUNTS[2]);
+    ParallelSceneUpdate one = test::started_update(THREAD_COUNTS[0]);
+    ParallelSceneUpdate few = test::started_update(THREAD_COUNTS[1]);
+    ParallelSceneUpdate all = test::started_update(THREAD_COUNTS[2]);
     ParallelSceneUpdate* each[3] = {&one, &few, &all};
 };
 
@@ -92,13 +92,13 @@ SceneState expect_same_as_reference(FastUpdates& fast_updates, const SceneState&
                                     std::int64_t first_reading, std::int64_t cell_reading,
                                     std::uint32_t width, std::uint32_t height) {
     SceneState reference = before;
-    const ScriptedClock reference_clock({first_reading}, {cell_reading});
+    const FirstThenLaterClock reference_clock({first_reading}, {cell_reading});
     const UniformBufferObject reference_ubo =
         update_scene(reference, width, height, reference_clock);
     for (ParallelSceneUpdate* fast_update : fast_updates.each) {
         SCOPED_TRACE(std::to_string(fast_update->thread_count()) + " threads");
         SceneState fast = before;
-        const ScriptedClock fast_clock({first_reading}, {cell_reading});
+        const FirstThenLaterClock fast_clock({first_reading}, {cell_reading});
         const UniformBufferObject fast_ubo = fast_update->update(fast, width, height, fast_clock);
         expect_same_frame(reference_ubo, reference, fast_ubo, fast);
         EXPECT_EQ(fast_clock.readings(), reference_clock.readings());
@@ -168,14 +168,15 @@ constexpr SteppingFrame STEPPING_FRAMES[] = {
 };
 
 TEST(ParallelSceneUpdate, OnOneThreadReadsTheClockForEveryCellInWalkOrder) {
-    ParallelSceneUpdate fast_update = testing::started_update(1);
+    ParallelSceneUpdate fast_update = test::started_update(1);
     for (const SteppingFrame& frame : STEPPING_FRAMES) {
         SCOPED_TRACE(frame.name);
         SceneState reference = scene_at(1.0f, 3.0f, 0.3f);
         SceneState fast = scene_at(1.0f, 3.0f, 0.3f);
-        const ScriptedClock reference_clock({frame.first_reading}, {frame.first_reading},
-                                            frame.step);
-        const ScriptedClock fast_clock({frame.first_reading}, {frame.first_reading}, frame.step);
+        const FirstThenLaterClock reference_clock({frame.first_reading}, {frame.first_reading},
+                                                  frame.step);
+        const FirstThenLaterClock fast_clock({frame.first_reading}, {frame.first_reading},
+                                             frame.step);
         const UniformBufferObject reference_ubo =
             update_scene(reference, 1920, 1080, reference_clock);
         const UniformBufferObject fast_ubo = fast_update.update(fast, 1920, 1080, fast_clock);

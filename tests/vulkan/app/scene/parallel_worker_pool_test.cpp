@@ -35,7 +35,7 @@ TEST(WorkerPool, RunsEveryTaskOnceOnAKnownWorker) {
     constexpr unsigned THREAD_COUNTS[] = {1, 2, 3, 8};
     constexpr std::size_t TASK_COUNTS[] = {0, 1, 2, 7, 300, 1000};
     for (unsigned threads : THREAD_COUNTS) {
-        const std::unique_ptr<WorkerPool> started = testing::started_pool(threads);
+        const std::unique_ptr<WorkerPool> started = test::started_pool(threads);
         WorkerPool& pool = *started;
         ASSERT_EQ(pool.thread_count(), threads);
         // Several batches through the same pool: the workers come back for each.
@@ -62,7 +62,7 @@ TEST(WorkerPool, RunsTasksOnAllItsThreadsAtOnce) {
     // Each of the first tasks waits for all the others: only a pool whose threads all take part
     // gets past the latch.
     constexpr unsigned THREADS = 4;
-    const std::unique_ptr<WorkerPool> started = testing::started_pool(THREADS);
+    const std::unique_ptr<WorkerPool> started = test::started_pool(THREADS);
     WorkerPool& pool = *started;
     for (int batch = 0; batch < 20; ++batch) {
         std::atomic<unsigned> arrived{0};
@@ -86,7 +86,7 @@ TEST(WorkerPool, RunsTasksOnAllItsThreadsAtOnce) {
 TEST(WorkerPool, KeepsBatchesApartWhenTheyFollowEachOtherClosely) {
     // Batches of every size, fewer tasks than threads included, back to back: a thread still
     // looking through the last batch must neither lose nor repeat a task of the next.
-    const std::unique_ptr<WorkerPool> started = testing::started_pool(6);
+    const std::unique_ptr<WorkerPool> started = test::started_pool(6);
     WorkerPool& pool = *started;
     std::vector<std::atomic<int>> runs(64);
     for (int batch = 0; batch < 2000; ++batch) {
@@ -123,7 +123,7 @@ TEST(WorkerPool, NeverSleepsThroughAWakeUp) {
         };
         const auto finished = test::finish_within(test::HANG_LIMIT, [threads] {
             constexpr std::size_t MAX_TASKS = 16;
-            const std::unique_ptr<WorkerPool> pool = testing::started_pool(threads);
+            const std::unique_ptr<WorkerPool> pool = test::started_pool(threads);
             std::vector<std::atomic<int>> runs(MAX_TASKS);
             std::vector<std::size_t> results(MAX_TASKS);
             Outcome outcome;
@@ -166,7 +166,7 @@ TEST(WorkerPool, OtherThreadsTakeOverWhatAStuckThreadHasLeft) {
     // only threads that take over another's run finish the batch.
     constexpr unsigned THREADS = 4;
     constexpr std::size_t TASKS = THREADS * 8;
-    const std::unique_ptr<WorkerPool> started = testing::started_pool(THREADS);
+    const std::unique_ptr<WorkerPool> started = test::started_pool(THREADS);
     WorkerPool& pool = *started;
     std::atomic<std::size_t> finished{0};
     std::atomic<bool> others_done{true};
@@ -225,7 +225,7 @@ TEST(WorkerPool, AThreadThatCannotBeStartedIsAnErrorAndStopsTheStartedOnes) {
 }
 
 TEST(WorkerPool, DefaultsToOneThreadPerCore) {
-    EXPECT_EQ(testing::started_pool(0)->thread_count(), WorkerPool::core_count());
+    EXPECT_EQ(test::started_pool(0)->thread_count(), WorkerPool::core_count());
     EXPECT_GE(WorkerPool::core_count(), 1u);
 }
 

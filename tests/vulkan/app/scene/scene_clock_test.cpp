@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "scene_test_clocks.hpp"
+#include "test_clocks.hpp"
 #include "vulkan/app/scene/scene_clock.hpp"
 #include "vulkan/app/scene/scene_state.hpp"
 
 namespace quillmere::vulkan {
 namespace {
 
-using testing::at_milliseconds;
+using test::at_milliseconds;
 
 TEST(AnimationSpeed, FallsFromFiveToAFifteenthOverTheFillRatio) {
     struct Case {
@@ -40,7 +40,7 @@ TEST(SceneClock, StartsFourAndAHalfSecondsBeforeConstruction) {
     EXPECT_TRUE(scene.instances.empty());
     EXPECT_TRUE(scene.glyph_text.glyphs.empty());
 
-    const testing::TwoStepClock clock(at_milliseconds(10'250), at_milliseconds(10'250));
+    const test::FirstThenLaterClock clock(at_milliseconds(10'250), at_milliseconds(10'250));
     EXPECT_EQ(read_scene_clock(scene, clock), 4.75f);
 }
 

@@ -11,10 +11,10 @@
 
 // The fast update and its pool with their threads started; a test that cannot have them ends at
 // once, since every case needs them.
-namespace quillmere::vulkan::testing {
+namespace quillmere::test {
 
-inline std::unique_ptr<WorkerPool> started_pool(unsigned thread_count) {
-    Result<std::unique_ptr<WorkerPool>> pool = WorkerPool::create(thread_count);
+inline std::unique_ptr<vulkan::WorkerPool> started_pool(unsigned thread_count) {
+    Result<std::unique_ptr<vulkan::WorkerPool>> pool = vulkan::WorkerPool::create(thread_count);
     if (!pool) {
         ADD_FAILURE() << pool.error().message();
         std::abort();
@@ -22,8 +22,8 @@ inline std::unique_ptr<WorkerPool> started_pool(unsigned thread_count) {
     return std::move(*pool);
 }
 
-inline ParallelSceneUpdate started_update(unsigned thread_count) {
-    Result<ParallelSceneUpdate> update = ParallelSceneUpdate::create(thread_count);
+inline vulkan::ParallelSceneUpdate started_update(unsigned thread_count) {
+    Result<vulkan::ParallelSceneUpdate> update = vulkan::ParallelSceneUpdate::create(thread_count);
     if (!update) {
         ADD_FAILURE() << update.error().message();
         std::abort();
@@ -31,4 +31,4 @@ inline ParallelSceneUpdate started_update(unsigned thread_count) {
     return std::move(*update);
 }
 
-}  // namespace quillmere::vulkan::testing
+}  // namespace quillmere::test

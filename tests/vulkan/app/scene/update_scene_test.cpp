@@ -6,7 +6,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
-#include "scene_test_clocks.hpp"
+#include "test_clocks.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/scene_clock.hpp"
 #include "vulkan/app/scene/scene_instances.hpp"
@@ -18,8 +18,8 @@
 namespace quillmere::vulkan {
 namespace {
 
-using testing::at_milliseconds;
-using testing::TwoStepClock;
+using test::at_milliseconds;
+using test::FirstThenLaterClock;
 
 // Animation times with no time passing (the previous reading equals this one):
 constexpr float EMPTY_FIELD = 4.712389f;  // sin T = -1 shrinks every start to 0, which escapes
@@ -42,7 +42,7 @@ bool is_reflected(const ModelData& record) {
 
 TEST(UpdateScene, AFrameWithOnlyTheBackdropSpeedsTheNextOneUp) {
     SceneState scene = scene_before(EMPTY_FIELD, 1.0f);
-    const TwoStepClock clock(at_milliseconds(1'000), at_milliseconds(1'000));
+    const FirstThenLaterClock clock(at_milliseconds(1'000), at_milliseconds(1'000));
     const UniformBufferObject ubo = update_scene(scene, 1920, 1080, clock);
     ASSERT_EQ(scene.instances.size(), 1u);
     EXPECT_EQ(scene.instances[0].model, backdrop_instance().model);
@@ -52,14 +52,14 @@ TEST(UpdateScene, AFrameWithOnlyTheBackdropSpeedsTheNextOneUp) {
 
     record_instance_count(scene);
     EXPECT_EQ(scene.fill_ratio, 1.0f / 90000.0f);
-    const TwoStepClock later(at_milliseconds(1'500), at_milliseconds(1'500));
+    const FirstThenLaterClock later(at_milliseconds(1'500), at_milliseconds(1'500));
     (void)update_scene(scene, 1920, 1080, later);
     EXPECT_EQ(scene.animation_time, 5.0f * 0.5f + EMPTY_FIELD);
 }
 
 TEST(UpdateScene, AFullFieldDrawsEveryCellOnceAndKeepsItsStorage) {
     SceneState scene = scene_before(FULL_FIELD, 20.0f);
-    const TwoStepClock clock(at_milliseconds(20'000), at_milliseconds(20'000));
+    const FirstThenLaterClock clock(at_milliseconds(20'000), at_milliseconds(20'000));
     (void)update_scene(scene, 1920, 1080, clock);
     ASSERT_EQ(scene.instances.size(), 90001u);
     record_instance_count(scene);
@@ -103,7 +103,7 @@ TEST(UpdateScene, FadesReplaceTheOpacityOfEveryFieldInstance) {
         SCOPED_TRACE(c.seconds);
         SceneState scene = scene_before(SPARSE_FIELD, c.seconds);
         const auto reading = at_milliseconds(static_cast<std::int64_t>(c.seconds * 1000.0f));
-        const TwoStepClock clock(reading, reading);
+        const FirstThenLaterClock clock(reading, reading);
         (void)update_scene(scene, 1920, 1080, clock);
         ASSERT_GT(scene.instances.size(), 100u);
         std::size_t rippling = 0;
@@ -129,9 +129,9 @@ TEST(UpdateScene, ReadsTheClockAfreshForEveryCell) {
     // The frame starts at 20 s; every cell reads 80 s, after the fade-out.
     SceneState scene = scene_before(SPARSE_FIELD, 19.0f);
     scene.fill_ratio = 0.5f;
-    const TwoStepClock clock(at_milliseconds(20'000), at_milliseconds(80'000));
+    const FirstThenLaterClock clock(at_milliseconds(20'000), at_milliseconds(80'000));
     (void)update_scene(scene, 1920, 1080, clock);
-    EXPECT_EQ(clock.readings(), 90001u);
+    EXPECT_EQ(clock.readings(), 90001);
     EXPECT_EQ(scene.last_elapsed, 20.0f);
     EXPECT_EQ(scene.animation_time, 0.15f * 1.0f + SPARSE_FIELD);
     ASSERT_GT(scene.instances.size(), 1u);
@@ -145,7 +145,7 @@ TEST(UpdateScene, ReadsTheClockAfreshForEveryCell) {
 TEST(UpdateScene, TextCellsAreDrawnWhereTheFieldWouldCutThemOff) {
     // At 20 s the text crosses the middle of the field; with an empty field only it is drawn.
     SceneState scene = scene_before(EMPTY_FIELD, 20.0f);
-    const TwoStepClock clock(at_milliseconds(20'000), at_milliseconds(20'000));
+    const FirstThenLaterClock clock(at_milliseconds(20'000), at_milliseconds(20'000));
     (void)update_scene(scene, 1920, 1080, clock);
     ASSERT_GT(scene.instances.size(), 100u);
     GlyphText text = build_glyph_text();
