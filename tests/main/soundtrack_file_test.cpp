@@ -13,8 +13,11 @@
 #include "main/soundtrack.hpp"
 #include "wav_bytes.hpp"
 
-namespace quillmere::soundtrack_test {
+namespace quillmere::shell {
 namespace {
+
+using test::read_le;
+using test::read_tag;
 
 constexpr std::size_t FILE_BYTES = 5'977'192;
 constexpr std::size_t DATA_OFFSET = 44;
@@ -136,4 +139,4 @@ TEST(EmbeddedSoundtrack, EndsOnSilenceSoThatPlaybackStopsWithoutAClick) {
 }
 
 }  // namespace
-}  // namespace quillmere::soundtrack_test
+}  // namespace quillmere::shell

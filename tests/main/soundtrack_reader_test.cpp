@@ -149,8 +149,7 @@ TEST(WavDecoder, DeliversEveryFrameOfTheSoundtrackInWholeFrames) {
     const std::vector<std::int16_t> samples = drain(**decoder, 1001);
     ASSERT_EQ(samples.size(), 2u * 1'494'212u);
     for (std::size_t i = 0; i < samples.size(); i += 4099) {
-        ASSERT_EQ(samples[i],
-                  static_cast<std::int16_t>(soundtrack_test::read_le(file, 44 + 2 * i, 2)))
+        ASSERT_EQ(samples[i], static_cast<std::int16_t>(test::read_le(file, 44 + 2 * i, 2)))
             << "sample " << i;
     }
 }

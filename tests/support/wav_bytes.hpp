@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Little-endian field access into a WAV file's bytes, for the tests of the soundtrack.
-namespace quillmere::soundtrack_test {
+namespace quillmere::test {
 
 inline std::uint32_t read_le(std::span<const std::uint8_t> bytes, std::size_t offset,
                              std::size_t width) {
@@ -21,4 +21,4 @@ inline std::string_view read_tag(std::span<const std::uint8_t> bytes, std::size_
     return {reinterpret_cast<const char*>(bytes.data() + offset), 4};
 }
 
-}  // namespace quillmere::soundtrack_test
+}  // namespace quillmere::test

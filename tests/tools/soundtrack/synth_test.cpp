@@ -18,8 +18,8 @@
 namespace soundtrack {
 namespace {
 
-using quillmere::soundtrack_test::read_le;
-using quillmere::soundtrack_test::read_tag;
+using quillmere::test::read_le;
+using quillmere::test::read_tag;
 
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
     std::uint64_t hash = 0xcbf29ce484222325u;

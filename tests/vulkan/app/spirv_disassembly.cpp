@@ -6,7 +6,7 @@
 
 #include <sys/wait.h>
 
-namespace quillmere::vulkan::test {
+namespace quillmere::test {
 namespace {
 
 std::vector<std::string> split_words(std::string_view line) {
@@ -121,4 +121,4 @@ CommandResult run_command(const std::string& command) {
     return result;
 }
 
-}  // namespace quillmere::vulkan::test
+}  // namespace quillmere::test
