@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace quillmere::e2e {
+namespace quillmere::test {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -27,4 +27,4 @@ std::string joined(const std::vector<std::string>& lines) {
                   << ", rgb " << lower.red << " " << lower.green << " " << lower.blue;
 }
 
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

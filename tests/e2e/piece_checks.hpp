@@ -10,7 +10,7 @@
 #include "validation_output.hpp"
 
 // What every end-to-end run of the program checks, whichever build and platform it runs.
-namespace quillmere::e2e {
+namespace quillmere::test {
 
 using test::LAYER_LOADED;
 using test::LAYER_SETTINGS;
@@ -22,4 +22,4 @@ using test::validation_messages;
 [[nodiscard]] ::testing::AssertionResult shows_field(const Picture& picture, std::uint32_t width,
                                                      std::uint32_t height);
 
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

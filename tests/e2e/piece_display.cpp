@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 
-namespace quillmere::e2e {
+namespace quillmere::test {
 namespace {
 
 // Runs a shell command to its end; its standard output, and whether it exited with status 0.
@@ -111,4 +111,4 @@ bool xdotool(const std::string& display, const std::string& arguments) {
     return succeeded;
 }
 
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Looking at, and pushing, the program's window on a virtual X display.
-namespace quillmere::e2e {
+namespace quillmere::test {
 
 // An RGB picture, 8 bits per channel, rows top to bottom.
 struct Picture {
@@ -48,4 +48,4 @@ struct RegionStats {
 // Runs xdotool with these arguments on `display`; true when it succeeded.
 bool xdotool(const std::string& display, const std::string& arguments);
 
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

@@ -22,7 +22,7 @@
 #include "process_runner.hpp"
 #include "window_manager_requests.hpp"
 
-namespace quillmere::e2e {
+namespace quillmere::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -348,4 +348,4 @@ TEST_F(PieceRun, MissingDriverIsAFatalErrorOfInstanceCreation) {
 }
 
 }  // namespace
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

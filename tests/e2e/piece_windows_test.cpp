@@ -23,7 +23,7 @@
 #include "piece_display.hpp"
 #include "process_runner.hpp"
 
-namespace quillmere::e2e {
+namespace quillmere::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -334,4 +334,4 @@ TEST_F(WindowsPieceRun, AReportWithNowhereToGoIsShownInABoxUntilTheViewerClosesI
 }
 
 }  // namespace
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace quillmere::e2e {
+namespace quillmere::test {
 namespace {
 
 struct CloseDisplay {
@@ -116,4 +116,4 @@ std::optional<bool> window_iconic(const std::string& display, const std::string&
     return state->front() == IconicState;
 }
 
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

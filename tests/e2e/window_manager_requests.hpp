@@ -7,7 +7,7 @@
 // Asking a real window manager about the program's window, and asking it to change the window's
 // state, over the X protocol as pagers and task bars do. Kept apart from the tests because Xlib's
 // macros clash with GoogleTest's names. Windows are given as xdotool prints them (decimal ids).
-namespace quillmere::e2e {
+namespace quillmere::test {
 
 // Whether a window manager has announced itself on the display (_NET_SUPPORTING_WM_CHECK).
 [[nodiscard]] bool window_manager_running(const std::string& display);
@@ -26,4 +26,4 @@ bool request_window_state(const std::string& display, const std::string& window,
 [[nodiscard]] std::optional<bool> window_iconic(const std::string& display,
                                                 const std::string& window);
 
-}  // namespace quillmere::e2e
+}  // namespace quillmere::test

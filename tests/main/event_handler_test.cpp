@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_clocks.hpp"
+
 namespace quillmere::shell {
 namespace {
 
@@ -16,12 +18,6 @@ constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
 
 // Everything the fakes are asked to do, in order.
 using Journal = std::vector<std::string>;
-
-class FakeClock final : public platform::Clock {
-  public:
-    [[nodiscard]] platform::Instant now() const override { return current; }
-    platform::Instant current{100 * NANOS_PER_SECOND};
-};
 
 class FakeWindow final : public platform::Window {
   public:
@@ -118,12 +114,12 @@ class FakeGraphics final : public Graphics {
 // their release in `releases`, which outlives the fixture.
 struct HandlerFixture {
     explicit HandlerFixture(GraphicsScript script = {}, Journal* releases = nullptr)
-        : fade_start(clock.current),
+        : fade_start(clock.reading),
           loop(journal),
           handler(
               [this, script, releases](platform::Window&) -> Result<std::unique_ptr<Graphics>> {
                   journal.emplace_back("create");
-                  clock.current.nanoseconds += script.creation_nanoseconds;
+                  clock.reading.nanoseconds += script.creation_nanoseconds;
                   if (script.creation_fails) {
                       return fail("no suitable GPU");
                   }
@@ -141,7 +137,7 @@ struct HandlerFixture {
 
     Journal journal;
     std::vector<float> volumes;
-    FakeClock clock;
+    test::ManualClock clock{{100 * NANOS_PER_SECOND}};
     platform::Instant fade_start;
     FakeLoop loop;
     EventHandler handler;
@@ -285,7 +281,7 @@ TEST(EventHandler, VolumeRisesLinearlyOverTheFadeIn) {
     fixture.deliver({WAIT});
     for (const VolumeCase& test : cases) {
         SCOPED_TRACE(test.nanoseconds_after_fade_start);
-        fixture.clock.current.nanoseconds =
+        fixture.clock.reading.nanoseconds =
             fixture.fade_start.nanoseconds + test.nanoseconds_after_fade_start;
         fixture.volumes.clear();
         fixture.deliver({WAIT});
@@ -302,7 +298,7 @@ TEST(EventHandler, SlowCreationMakesTheSoundtrackAudibleAtFullVolume) {
 TEST(EventHandler, VolumeIsMeasuredFromTheFadeStartNotFromCreation) {
     HandlerFixture fixture({.creation_nanoseconds = 1'500'000'000});
     fixture.deliver({WAIT, WAIT});
-    fixture.clock.current.nanoseconds += 750'000'000;
+    fixture.clock.reading.nanoseconds += 750'000'000;
     fixture.deliver({WAIT});
     EXPECT_THAT(fixture.volumes, ElementsAre(0.5f, 0.75f));
 }
@@ -314,7 +310,7 @@ TEST(EventHandlerDeathTest, FatalErrorsEndTheProcessWithStatus101AndTheMessage) 
     };
     Journal journal;
     std::vector<float> volumes;
-    FakeClock clock;
+    test::ManualClock clock{{100 * NANOS_PER_SECOND}};
     FakeLoop loop(journal);
     EventHandler handler(failing_creation, clock, clock.now(),
                          std::make_unique<FakeSink>(journal, volumes),

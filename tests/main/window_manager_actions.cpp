@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <span>
 
-namespace quillmere::shell::test {
+namespace quillmere::test {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::optional<bool> pointer_invisible_over(const platform::XlibWindowHandles& wi
     return std::nullopt;
 }
 
-}  // namespace quillmere::shell::test
+}  // namespace quillmere::test

@@ -7,7 +7,7 @@
 
 // What a window manager would do to the program's window, for tests on an X display that has none.
 // Kept apart from the tests because Xlib's macros clash with GoogleTest's names.
-namespace quillmere::shell::test {
+namespace quillmere::test {
 
 // Marks the window hidden, as a window manager minimising it does, or shown again.
 void set_window_hidden(const platform::XlibWindowHandles& window, bool hidden);
@@ -26,4 +26,4 @@ void sync_display(const platform::XlibWindowHandles& window);
 // or when the pointer could not be kept over the window.
 [[nodiscard]] std::optional<bool> pointer_invisible_over(const platform::XlibWindowHandles& window);
 
-}  // namespace quillmere::shell::test
+}  // namespace quillmere::test
