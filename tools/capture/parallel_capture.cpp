@@ -31,10 +31,6 @@ class Crew {
         }
         changed_.notify_all();
     }
-    void end() {
-        ended_.store(true);
-        changed_.notify_all();
-    }
     [[nodiscard]] bool ended() const { return ended_.load(); }
     [[nodiscard]] std::optional<Error> error() {
         const std::lock_guard lock(mutex_);
@@ -188,7 +184,8 @@ Result<void> run_parallel_capture(std::span<SlottedFrameSource* const> workers,
     if (!crew.ended()) {
         hand_over(workers, plan, sink, observers, crew, stop);
     }
-    crew.end();
+    // A whole hand-over leaves the crew running: every worker has started all its frames by then
+    // and finishes the steps it has left, so each one steps through every frame.
     for (std::thread& thread : threads) {
         thread.join();
     }
