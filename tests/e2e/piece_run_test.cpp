@@ -20,7 +20,7 @@
 #include "piece_checks.hpp"
 #include "piece_display.hpp"
 #include "process_runner.hpp"
-#include "window_manager_requests.hpp"
+#include "window_manager.hpp"
 
 namespace quillmere::test {
 namespace {

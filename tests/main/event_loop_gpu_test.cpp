@@ -15,7 +15,7 @@
 
 #include "main/event_loop.hpp"
 #include "main/sdl_window.hpp"
-#include "window_manager_actions.hpp"
+#include "window_manager.hpp"
 
 // D-Bus, which SDL's video subsystem connects through, keeps global state for the life of the
 // process by design: only dbus_shutdown() frees it, and SDL leaves that to applications.
