@@ -15,20 +15,20 @@ namespace {
 
 using test::FirstThenLaterClock;
 
-struct FrameClock {
+struct FrameReading {
     std::int64_t reading;  // nanoseconds after the scene's start
     float animation_time;
 };
 
 // Full, empty and middling fields one after another, so the list grows and shrinks.
-constexpr FrameClock FRAMES[] = {
+constexpr FrameReading FRAMES[] = {
     {25'000'000'000, 17.5f}, {33'000'000'000, 0.0f}, {41'000'000'000, 9.0f},
     {52'000'000'000, 17.5f}, {73'000'000'000, 3.0f}, {12'000'000'000, 17.5f},
 };
 
 std::size_t allocations_in_frames(ParallelSceneUpdate& update, SceneState& scene) {
     const test::CountedAllocations allocations;
-    for (const FrameClock& frame : FRAMES) {
+    for (const FrameReading& frame : FRAMES) {
         scene.animation_time = frame.animation_time;
         const FirstThenLaterClock clock({frame.reading}, {frame.reading});
         const UniformBufferObject ubo = update.update(scene, 1920, 1080, clock);
