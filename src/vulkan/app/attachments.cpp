@@ -42,6 +42,16 @@ Result<VkFormat> get_depth_format(const DeviceContext& device) {
     return fail("No supported format found");
 }
 
+namespace {
+
+// The image goes before the memory bound to it, as a buffer does.
+void release_image(const DeviceContext& device, VkImage image, VkDeviceMemory memory) {
+    device.vkd.vkDestroyImage(device.logical_device, image, nullptr);
+    device.vkd.vkFreeMemory(device.logical_device, memory, nullptr);
+}
+
+}  // namespace
+
 Result<ImageAllocation> create_image(const DeviceContext& device, std::uint32_t width,
                                      std::uint32_t height, VkSampleCountFlagBits samples,
                                      VkFormat format, VkImageUsageFlags usage) {
@@ -73,12 +83,14 @@ Result<ImageAllocation> create_image(const DeviceContext& device, std::uint32_t 
     device.vkd.vkGetImageMemoryRequirements(device.logical_device, made.image, &requirements);
     const auto memory = allocate_memory(device, requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!memory) {
+        device.vkd.vkDestroyImage(device.logical_device, made.image, nullptr);
         return std::unexpected(memory.error());
     }
     made.memory = *memory;
     if (auto bound =
             check(device.vkd.vkBindImageMemory(device.logical_device, made.image, made.memory, 0));
         !bound) {
+        release_image(device, made.image, made.memory);
         return std::unexpected(bound.error());
     }
     return made;
@@ -95,6 +107,7 @@ Result<AttachmentImage> create_attachment(const DeviceContext& device, VkExtent2
     }
     const auto view = create_image_view(device, image->image, format, aspect);
     if (!view) {
+        release_image(device, image->image, image->memory);
         return std::unexpected(view.error());
     }
     return AttachmentImage{image->image, image->memory, *view};
@@ -124,9 +137,7 @@ Result<AttachmentImage> create_depth_resources(const DeviceContext& device, VkEx
 void destroy_attachment(const DeviceContext& device, VkImageView view, VkImage image,
                         VkDeviceMemory memory) {
     device.vkd.vkDestroyImageView(device.logical_device, view, nullptr);
-    // The image goes before the memory bound to it, as a buffer does.
-    device.vkd.vkDestroyImage(device.logical_device, image, nullptr);
-    device.vkd.vkFreeMemory(device.logical_device, memory, nullptr);
+    release_image(device, image, memory);
 }
 
 }  // namespace quillmere::vulkan
