@@ -553,6 +553,21 @@ TEST(DrawFrame, RebuildFailuresAreErrors) {
         const Result<void> drawn = h.draw();
         ASSERT_FALSE(drawn.has_value());
         EXPECT_EQ(drawn.error().message(), c.message);
+
+        // Only live handles are left: the next frame builds again before it draws, and the close
+        // sequence then destroys each swapchain object once.
+        EXPECT_TRUE(h.synchronizer->rebuild_pending());
+        EXPECT_TRUE(h.synchronizer->swapchain_built());
+        h.gpu.device_wait_idle_result = VK_SUCCESS;
+        h.gpu.create_swapchain_result = VK_SUCCESS;
+        h.renderer.recreate_error.reset();
+        ASSERT_TRUE(h.draw().has_value());
+        EXPECT_FALSE(h.synchronizer->rebuild_pending());
+        EXPECT_EQ(h.renderer.frames.back().swapchain, h.swapchain.swapchain);
+        destroy_swapchain_state(h.swapchain, h.device);
+        EXPECT_EQ(h.gpu.live("swapchain"), 0u);
+        EXPECT_EQ(h.gpu.live("view"), 0u);
+        EXPECT_THAT(h.gpu.violations, IsEmpty());
     }
 }
 
