@@ -3,12 +3,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/log.hpp"
+#include "fake_vulkan.hpp"
 #include "main/event_handler.hpp"
-#include "piece_fake_driver.hpp"
 #include "platform/dynamic_library.hpp"
 #include "vulkan/device_data/vulkan_entry.hpp"
 
@@ -109,7 +110,15 @@ TEST(GraphicsStateDeathTest, CreationFailuresEndTheProcessWithTheFatalReport) {
         const char* name;
         std::function<Result<vulkan::VulkanEntry>()> open_vulkan_entry;
         std::string stderr_pattern;
+        // The fake driver's devices, for the cases that use it.
+        std::vector<test::FakePhysicalDevice> physical_devices;
     };
+    // A device whose only queue family can neither draw nor present.
+    test::FakePhysicalDevice compute_only;
+    compute_only.name = "Fake compute-only device";
+    compute_only.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_CPU;
+    compute_only.queue_families = {{.flags = VK_QUEUE_TRANSFER_BIT, .presents = false}};
+    const auto fake_driver = [] { return test::FakeVulkan::entry(); };
     const Case cases[] = {
         {"loader library missing",
          // The program's loader, under a name that no system has, fails the way a missing
@@ -122,18 +131,23 @@ TEST(GraphicsStateDeathTest, CreationFailuresEndTheProcessWithTheFatalReport) {
              return fail("the library should not have opened");
          },
          "^Fatal error: " + escaped("could not open the library libvulkan-not-installed.so.1") +
-             "\n\nCaused by:\n.*libvulkan-not-installed\\.so\\.1.*\n$"},
-        {"no physical device", [] { return vulkan::vulkan_entry_from(e2e::fake_driver({0})); },
-         "^Fatal error: " + escaped("Failed to find suitable physical device.") + "\n$"},
+             "\n\nCaused by:\n.*libvulkan-not-installed\\.so\\.1.*\n$",
+         {}},
+        {"no physical device",
+         fake_driver,
+         "^Fatal error: " + escaped("Failed to find suitable physical device.") + "\n$",
+         {}},
         {"only an unsuitable device",
-         [] { return vulkan::vulkan_entry_from(e2e::fake_driver({1})); },
+         fake_driver,
          escaped("Skipping physical device (`Fake compute-only device`): Missing required queue "
                  "families (Graphics or Present).") +
-             "\n(.*\n)*Fatal error: " + escaped("Failed to find suitable physical device.") +
-             "\n$"},
+             "\n(.*\n)*Fatal error: " + escaped("Failed to find suitable physical device.") + "\n$",
+         {compute_only}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        test::FakeVulkan fake;
+        fake.physical_devices = c.physical_devices;
         EXPECT_EXIT(start_graphics(c.open_vulkan_entry), ::testing::ExitedWithCode(EXIT_FATAL),
                     c.stderr_pattern);
     }

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "allocation_hook.hpp"
 #include "main/soundtrack.hpp"
 #include "main/soundtrack_decoder.hpp"
 #include "main/soundtrack_reader.hpp"
-#include "refused_allocations.hpp"
 
 namespace quillmere::shell {
 namespace {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vulkan/device_data/create_device_context.hpp"
 #include "vulkan/device_data/vulkan_entry.hpp"
 
 namespace quillmere::test {
@@ -548,10 +549,17 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateSwapchainKHR(VkDevice device,
                       << info->imageExtent.width << " by " << info->imageExtent.height
                       << "), which no driver accepts";
     }
+    for (const auto& [handle, live] : fake().live_swapchains) {
+        if (live.surface == as_value(info->surface) && handle != as_value(info->oldSwapchain)) {
+            fake().violations.emplace_back(
+                "created a swapchain for a surface whose live swapchain it does not replace");
+        }
+    }
     if (!failed) {
         *swapchain = create_object<VkSwapchainKHR>("swapchain");
         record.swapchain = *swapchain;
         FakeVulkan::Swapchain& images = fake().live_swapchains[as_value(*swapchain)];
+        images.surface = as_value(info->surface);
         const std::uint32_t count = fake().swapchain_image_count.value_or(info->minImageCount);
         for (std::uint32_t index = 0; index < count; ++index) {
             images.images.push_back(as_handle<VkImage>(fake().make_handle("swapchain image")));
@@ -570,8 +578,15 @@ VKAPI_ATTR void VKAPI_CALL fake_vkDestroySwapchainKHR(VkDevice device, VkSwapcha
     if (const auto found = fake().live_swapchains.find(as_value(swapchain));
         found != fake().live_swapchains.end()) {
         for (const VkImage image : found->second.images) {
+            for (const auto& [view, viewed] : fake().view_images) {
+                if (viewed == as_value(image)) {
+                    fake().violations.emplace_back(
+                        "destroyed a swapchain before the views of its images");
+                }
+            }
             fake().forget_handle("swapchain image", as_value(image));
         }
+        fake().next_images.erase(found->first);
         fake().live_swapchains.erase(found);
     }
 }
@@ -606,6 +621,7 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateImageView(VkDevice device,
         expect_live("vkCreateImageView", "Image", info->image);
     }
     *view = create_object<VkImageView>("image view");
+    fake().view_images[as_value(*view)] = as_value(info->image);
     return VK_SUCCESS;
 }
 
@@ -615,6 +631,7 @@ VKAPI_ATTR void VKAPI_CALL fake_vkDestroyImageView(VkDevice device, VkImageView 
     fake().begin_call("vkDestroyImageView", ignored);
     expect_live("vkDestroyImageView", "device", device);
     destroy_object("vkDestroyImageView", "image view", view);
+    fake().view_images.erase(as_value(view));
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateBuffer(VkDevice device, const VkBufferCreateInfo* info,
@@ -636,6 +653,10 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateImage(VkDevice device, const VkImage
         return failure;
     }
     expect_live("vkCreateImage", "device", device);
+    VkImageCreateInfo copy = *info;
+    copy.pNext = nullptr;
+    copy.pQueueFamilyIndices = nullptr;
+    fake().images.push_back(copy);
     *image = create_object<VkImage>("Image");
     // Ample for any format: 16 bytes a texel.
     object_sizes()[as_value(*image)] =
@@ -856,6 +877,291 @@ VKAPI_ATTR VkResult VKAPI_CALL fake_vkGetQueryPoolResults(
     return VK_SUCCESS;
 }
 
+// ---- Synchronisation ----------------------------------------------------------------------------
+
+using SemaphoreState = FakeVulkan::SemaphoreState;
+
+SemaphoreState& semaphore_state(VkSemaphore semaphore) {
+    return fake().semaphore_states[as_value(semaphore)];
+}
+
+void note_sync_creation(std::string kind, VkStructureType type, VkStructureType expected,
+                        VkFlags flags, const void* next, const VkAllocationCallbacks* allocator) {
+    if (type != expected) {
+        ADD_FAILURE() << "vkCreate" << kind << " was given a create info of another type";
+    }
+    fake().sync_creations.push_back(
+        {std::move(kind), flags, next != nullptr, allocator != nullptr});
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateSemaphore(VkDevice device,
+                                                      const VkSemaphoreCreateInfo* info,
+                                                      const VkAllocationCallbacks* allocator,
+                                                      VkSemaphore* semaphore) {
+    VkResult failure = VK_SUCCESS;
+    const bool failed = fake().begin_call("vkCreateSemaphore", failure);
+    note_sync_creation("Semaphore", info->sType, VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO,
+                       info->flags, info->pNext, allocator);
+    if (failed) {
+        return failure;
+    }
+    expect_live("vkCreateSemaphore", "device", device);
+    *semaphore = create_object<VkSemaphore>("Semaphore");
+    semaphore_state(*semaphore) = SemaphoreState::unsignalled;
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR void VKAPI_CALL fake_vkDestroySemaphore(VkDevice device, VkSemaphore semaphore,
+                                                   const VkAllocationCallbacks*) {
+    VkResult ignored = VK_SUCCESS;
+    fake().begin_call("vkDestroySemaphore", ignored);
+    expect_live("vkDestroySemaphore", "device", device);
+    destroy_object("vkDestroySemaphore", "Semaphore", semaphore);
+    if (fake().presentation_holds.contains(as_value(semaphore))) {
+        fake().violations.emplace_back("destroyed a semaphore a presentation still waits on");
+        fake().presentation_holds.erase(as_value(semaphore));
+    }
+    fake().semaphore_states.erase(as_value(semaphore));
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkCreateFence(VkDevice device, const VkFenceCreateInfo* info,
+                                                  const VkAllocationCallbacks* allocator,
+                                                  VkFence* fence) {
+    VkResult failure = VK_SUCCESS;
+    const bool failed = fake().begin_call("vkCreateFence", failure);
+    note_sync_creation("Fence", info->sType, VK_STRUCTURE_TYPE_FENCE_CREATE_INFO, info->flags,
+                       info->pNext, allocator);
+    if (failed) {
+        return failure;
+    }
+    expect_live("vkCreateFence", "device", device);
+    *fence = create_object<VkFence>("Fence");
+    fake().fence_states[as_value(*fence)] = {(info->flags & VK_FENCE_CREATE_SIGNALED_BIT) != 0,
+                                             false};
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR void VKAPI_CALL fake_vkDestroyFence(VkDevice device, VkFence fence,
+                                               const VkAllocationCallbacks*) {
+    VkResult ignored = VK_SUCCESS;
+    fake().begin_call("vkDestroyFence", ignored);
+    expect_live("vkDestroyFence", "device", device);
+    destroy_object("vkDestroyFence", "Fence", fence);
+    if (fake().fence_states[as_value(fence)].pending) {
+        fake().violations.emplace_back("destroyed a fence whose submission is still running");
+    }
+    fake().fence_states.erase(as_value(fence));
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkWaitForFences(VkDevice device, std::uint32_t count,
+                                                    const VkFence* fences, VkBool32 wait_all,
+                                                    std::uint64_t timeout) {
+    VkResult failure = VK_SUCCESS;
+    const bool failed = fake().begin_call("vkWaitForFences", failure);
+    expect_live("vkWaitForFences", "device", device);
+    fake().fence_waits.push_back({{fences, fences + count}, wait_all, timeout});
+    if (count > 0) {
+        fake().note_object(as_value(fences[0]));
+    }
+    if (failed) {
+        fake().calls.back().detail = "answered";
+        return failure;
+    }
+    std::string found = "signalled";
+    for (std::uint32_t index = 0; index < count; ++index) {
+        expect_live("vkWaitForFences", "Fence", fences[index]);
+        FakeVulkan::FenceState& state = fake().fence_states[as_value(fences[index])];
+        if (state.pending) {
+            // The model's GPU finishes the work the moment the CPU waits for it.
+            found = "pending";
+            state = {true, false};
+        } else if (!state.signalled) {
+            found = "unsignalled";
+            fake().violations.emplace_back("waited for a fence that nothing will signal");
+        }
+    }
+    fake().calls.back().detail = found;
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkResetFences(VkDevice device, std::uint32_t count,
+                                                  const VkFence* fences) {
+    VkResult failure = VK_SUCCESS;
+    const bool failed = fake().begin_call("vkResetFences", failure);
+    fake().fence_resets.emplace_back(fences, fences + count);
+    if (count > 0) {
+        fake().note_object(as_value(fences[0]));
+    }
+    if (failed) {
+        return failure;
+    }
+    expect_live("vkResetFences", "device", device);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        expect_live("vkResetFences", "Fence", fences[index]);
+        FakeVulkan::FenceState& state = fake().fence_states[as_value(fences[index])];
+        if (state.pending) {
+            fake().violations.emplace_back("reset a fence whose submission is still running");
+        }
+        state.signalled = false;
+    }
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkQueueSubmit(VkQueue, std::uint32_t count,
+                                                  const VkSubmitInfo* submits, VkFence fence) {
+    VkResult failure = VK_SUCCESS;
+    const bool failed = fake().begin_call("vkQueueSubmit", failure);
+    fake().note_object(as_value(fence));
+    if (failed) {
+        return failure;
+    }
+    for (const VkSubmitInfo& submit : std::span(submits, count)) {
+        for (const VkSemaphore semaphore :
+             std::span(submit.pWaitSemaphores, submit.waitSemaphoreCount)) {
+            if (semaphore_state(semaphore) != SemaphoreState::signalled) {
+                fake().violations.emplace_back("submission waits on a semaphore nothing signals");
+            }
+            semaphore_state(semaphore) = SemaphoreState::unsignalled;
+        }
+        for (const VkSemaphore semaphore :
+             std::span(submit.pSignalSemaphores, submit.signalSemaphoreCount)) {
+            if (semaphore_state(semaphore) != SemaphoreState::unsignalled) {
+                fake().violations.emplace_back("submission signals a semaphore that is in use");
+            }
+            semaphore_state(semaphore) = SemaphoreState::signalled;
+        }
+    }
+    if (fence != VK_NULL_HANDLE) {
+        expect_live("vkQueueSubmit", "Fence", fence);
+        FakeVulkan::FenceState& state = fake().fence_states[as_value(fence)];
+        if (state.signalled || state.pending) {
+            fake().violations.emplace_back("submitted with a fence that is not reset");
+        }
+        state = {false, true};
+    }
+    return VK_SUCCESS;
+}
+
+void finish_pending_work() {
+    for (auto& [handle, state] : fake().fence_states) {
+        if (state.pending) {
+            state = {true, false};
+        }
+    }
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkQueueWaitIdle(VkQueue queue) {
+    VkResult failure = VK_SUCCESS;
+    if (fake().begin_call("vkQueueWaitIdle", failure)) {
+        return failure;
+    }
+    fake().note_object(as_value(queue));
+    finish_pending_work();
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkDeviceWaitIdle(VkDevice device) {
+    VkResult failure = VK_SUCCESS;
+    if (fake().begin_call("vkDeviceWaitIdle", failure)) {
+        return failure;
+    }
+    expect_live("vkDeviceWaitIdle", "device", device);
+    finish_pending_work();
+    // Every presentation has taken its semaphores.
+    for (const auto& [semaphore, hold] : fake().presentation_holds) {
+        fake().semaphore_states[semaphore] = SemaphoreState::unsignalled;
+    }
+    fake().presentation_holds.clear();
+    return VK_SUCCESS;
+}
+
+// The image is back: whatever its last presentation waited on has been consumed.
+void release_presentation_holds(std::uint64_t swapchain, std::uint32_t image) {
+    auto& holds = fake().presentation_holds;
+    for (auto hold = holds.begin(); hold != holds.end();) {
+        if (hold->second.swapchain == swapchain && hold->second.image == image) {
+            fake().semaphore_states[hold->first] = SemaphoreState::unsignalled;
+            hold = holds.erase(hold);
+        } else {
+            ++hold;
+        }
+    }
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkAcquireNextImageKHR(VkDevice device, VkSwapchainKHR swapchain,
+                                                          std::uint64_t timeout,
+                                                          VkSemaphore semaphore, VkFence fence,
+                                                          std::uint32_t* image_index) {
+    VkResult failure = VK_SUCCESS;
+    const bool failed = fake().begin_call("vkAcquireNextImageKHR", failure);
+    fake().note_object(as_value(semaphore));
+    fake().acquires.push_back({swapchain, timeout, semaphore, fence});
+    if (failed) {
+        return failure;
+    }
+    expect_live("vkAcquireNextImageKHR", "device", device);
+    if (!expect_live("vkAcquireNextImageKHR", "swapchain", swapchain)) {
+        return VK_ERROR_UNKNOWN;
+    }
+    std::uint32_t& next_image = fake().next_images[as_value(swapchain)];
+    FakeAcquisition next{VK_SUCCESS, next_image};
+    if (!fake().acquisitions.empty()) {
+        next = fake().acquisitions.front();
+        fake().acquisitions.pop_front();
+    }
+    if (next.result < 0) {
+        return next.result;
+    }
+    const auto image_count =
+        static_cast<std::uint32_t>(fake().live_swapchains[as_value(swapchain)].images.size());
+    if (next.image_index >= image_count) {
+        ADD_FAILURE() << "the script acquires image " << next.image_index << " of a swapchain of "
+                      << image_count;
+        return VK_ERROR_UNKNOWN;
+    }
+    next_image = (next.image_index + 1) % image_count;
+    release_presentation_holds(as_value(swapchain), next.image_index);
+    if (semaphore != VK_NULL_HANDLE) {
+        if (semaphore_state(semaphore) != SemaphoreState::unsignalled) {
+            fake().violations.emplace_back("acquisition signals a semaphore that is in use");
+        }
+        semaphore_state(semaphore) = SemaphoreState::signalled;
+    }
+    *image_index = next.image_index;
+    return next.result;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL fake_vkQueuePresentKHR(VkQueue, const VkPresentInfoKHR* info) {
+    VkResult failure = VK_SUCCESS;
+    const bool failed = fake().begin_call("vkQueuePresentKHR", failure);
+    if (info->sType != VK_STRUCTURE_TYPE_PRESENT_INFO_KHR) {
+        ADD_FAILURE() << "vkQueuePresentKHR was given a present info of another type";
+    }
+    FakePresentRecord record;
+    record.wait_semaphores.assign(info->pWaitSemaphores,
+                                  info->pWaitSemaphores + info->waitSemaphoreCount);
+    record.swapchains.assign(info->pSwapchains, info->pSwapchains + info->swapchainCount);
+    record.image_indices.assign(info->pImageIndices, info->pImageIndices + info->swapchainCount);
+    record.results_asked = info->pResults != nullptr;
+    record.chained = info->pNext != nullptr;
+    if (info->swapchainCount > 0) {
+        fake().note_object(info->pImageIndices[0]);
+    }
+    // The waits are queued whatever the answer, out-of-date and lost surfaces included.
+    for (const VkSemaphore semaphore : record.wait_semaphores) {
+        if (semaphore_state(semaphore) != SemaphoreState::signalled) {
+            fake().violations.emplace_back("presentation waits on a semaphore nothing signals");
+        }
+        semaphore_state(semaphore) = SemaphoreState::held_by_presentation;
+        if (info->swapchainCount > 0) {
+            fake().presentation_holds[as_value(semaphore)] = {as_value(info->pSwapchains[0]),
+                                                              info->pImageIndices[0]};
+        }
+    }
+    fake().presents.push_back(std::move(record));
+    return failed ? failure : VK_SUCCESS;
+}
+
 // ---- Generic answers ----------------------------------------------------------------------------
 
 // The kind of object a generic create or destroy command is about: its name after the verb.
@@ -1005,6 +1311,17 @@ const std::map<std::string, Command, std::less<>>& command_table() {
         QUILLMERE_FAKE_MODEL(vkFreeCommandBuffers, Level::device)
         QUILLMERE_FAKE_MODEL(vkAllocateDescriptorSets, Level::device)
         QUILLMERE_FAKE_MODEL(vkGetQueryPoolResults, Level::device)
+        QUILLMERE_FAKE_MODEL(vkCreateSemaphore, Level::device)
+        QUILLMERE_FAKE_MODEL(vkDestroySemaphore, Level::device)
+        QUILLMERE_FAKE_MODEL(vkCreateFence, Level::device)
+        QUILLMERE_FAKE_MODEL(vkDestroyFence, Level::device)
+        QUILLMERE_FAKE_MODEL(vkWaitForFences, Level::device)
+        QUILLMERE_FAKE_MODEL(vkResetFences, Level::device)
+        QUILLMERE_FAKE_MODEL(vkQueueSubmit, Level::device)
+        QUILLMERE_FAKE_MODEL(vkQueueWaitIdle, Level::device)
+        QUILLMERE_FAKE_MODEL(vkDeviceWaitIdle, Level::device)
+        QUILLMERE_FAKE_MODEL(vkAcquireNextImageKHR, Level::device)
+        QUILLMERE_FAKE_MODEL(vkQueuePresentKHR, Level::device)
 #undef QUILLMERE_FAKE_MODEL
         commands[FAKE_SURFACE_COMMAND] = {fake_surface_command(), Level::instance};
         return commands;
@@ -1123,9 +1440,27 @@ vulkan::VulkanEntry FakeVulkan::entry() {
     return vulkan::vulkan_entry_from(get_instance_proc_addr());
 }
 
+vulkan::DeviceContext FakeVulkan::device_context() {
+    static constexpr std::array<vulkan::NameField, 1> SWAPCHAIN_EXTENSION{
+        vulkan::make_name_field("VK_KHR_swapchain")};
+    const FakeWindow window;
+    auto context = vulkan::create_device_context(entry(), window, {"Quillmere", 0, 0, 0},
+                                                 {"Tolmar", 0, 0, 0}, {}, SWAPCHAIN_EXTENSION);
+    if (!context) {
+        ADD_FAILURE() << "no device context on the fake driver: " << context.error().message();
+        return {};
+    }
+    return std::move(*context);
+}
+
 std::size_t FakeVulkan::count(std::string_view name) const {
-    const auto found = call_counts_.find(name);
-    return found == call_counts_.end() ? 0 : found->second;
+    return static_cast<std::size_t>(std::count_if(
+        calls.begin(), calls.end(), [&](const FakeCall& call) { return call.name == name; }));
+}
+
+bool FakeVulkan::fence_signalled(VkFence fence) const {
+    const auto found = fence_states.find(as_value(fence));
+    return found != fence_states.end() && found->second.signalled;
 }
 
 std::size_t FakeVulkan::first(std::string_view name) const {
@@ -1178,7 +1513,17 @@ void FakeVulkan::emit_debug_message(VkDebugUtilsMessageSeverityFlagBitsEXT sever
 
 bool FakeVulkan::begin_call(std::string_view name, VkResult& result) {
     const std::size_t number = ++call_counts_[std::string(name)];
-    calls.push_back({std::string(name), 0});
+    calls.push_back({std::string(name), 0, {}});
+    if (const auto scripted = answers.find(name);
+        scripted != answers.end() && !scripted->second.empty()) {
+        const VkResult answer = scripted->second.front();
+        scripted->second.pop_front();
+        if (answer != VK_SUCCESS) {
+            result = answer;
+            return true;
+        }
+        return false;
+    }
     const auto failure = failures.find(name);
     if (failure != failures.end() && number > failure->second.after_calls) {
         result = failure->second.result;

@@ -28,6 +28,8 @@
 //     auto context = vulkan::create_device_context(fake.entry(), window, ...);
 //     EXPECT_EQ(fake.count("vkEnumerateInstanceLayerProperties"), 2u);
 //
+// or, for code that only needs a device: `vulkan::DeviceContext device = fake.device_context();`.
+//
 // What it answers:
 // - Global: the layers in `layers`; vkCreateInstance fails with VK_ERROR_LAYER_NOT_PRESENT or
 //   VK_ERROR_EXTENSION_NOT_PRESENT for a name missing from `layers` or `instance_extensions`, as a
@@ -47,12 +49,24 @@
 //   vkCreateGraphicsPipelines, vkAllocateCommandBuffers and vkAllocateDescriptorSets fill every
 //   element of their arrays. A replaced command (below) is not logged unless the replacement
 //   calls begin_call itself.
+// - Synchronisation, as a GPU that finishes work only when waited for: a vkQueueSubmit leaves its
+//   fence pending and signals its semaphores; a wait on a pending fence finishes it (logged with
+//   the detail "pending", or "signalled" when it was done already); vkQueueWaitIdle and
+//   vkDeviceWaitIdle finish everything. vkAcquireNextImageKHR hands out the swapchain's images in
+//   turn, or as `acquisitions` script them, and signals its semaphore; vkQueuePresentKHR holds
+//   its wait semaphores until its image is acquired again or the device goes idle, whatever it
+//   answers, as a presentation engine does. Misuse that a driver would punish (waiting for a fence
+//   nothing will signal, resetting or destroying a pending one, signalling a semaphore that is
+//   signalled or held, destroying a held one, destroying a swapchain before the views of its
+//   images, a second swapchain for a surface without retiring the first) is collected in
+//   `violations`, for the test to check.
 // - Queries: vkGetQueryPoolResults hands out `query_results` from the front, one value per query
 //   asked for (64 or 32 bits as its flags say), and records what it was asked in `query_reads`;
 //   asking for more values than are scripted fails the running test.
 // - Any command can be withheld (`withheld_commands`: the entry points answer null, so the
-//   program's tables bind their "could not load" stub), made to fail (`failures`), or replaced by
-//   a test's own function (`replace_command`).
+//   program's tables bind their "could not load" stub), given its next answers one call each
+//   (`answers`), made to fail from its Nth call on (`failures`), or replaced by a test's own
+//   function (`replace_command`).
 //
 // Handles are distinct per kind and never reused, and are checked where a command takes one: a
 // command given a handle the fake did not make (or of the wrong kind) fails the running test.
@@ -122,10 +136,54 @@ struct FakeQueryRead {
     VkQueryResultFlags flags = 0;
 };
 
-// One command call, in the order made, with the handle it made or is about (0 if none).
+// One command call, in the order made, with the handle it made or is about (0 if none; for
+// vkAcquireNextImageKHR its semaphore, for vkQueuePresentKHR the image index), and what the model
+// found where that matters (vkWaitForFences: "signalled", "pending", "unsignalled", or "answered"
+// for a scripted answer). A test's own stand-ins (a recording renderer) may log calls here too.
 struct FakeCall {
     std::string name;
     std::uint64_t object = 0;
+    std::string detail;
+
+    friend bool operator==(const FakeCall&, const FakeCall&) = default;
+};
+
+// A scripted answer of vkAcquireNextImageKHR: an error acquires nothing.
+struct FakeAcquisition {
+    VkResult result = VK_SUCCESS;
+    std::uint32_t image_index = 0;
+};
+
+// How a semaphore or fence was asked for.
+struct FakeSyncCreation {
+    std::string kind;  // "Semaphore" or "Fence"
+    VkFlags flags = 0;
+    bool chained = false;          // a pNext structure was given
+    bool allocator_given = false;  // allocation callbacks were given
+};
+
+// What vkWaitForFences was given.
+struct FakeFenceWait {
+    std::vector<VkFence> fences;
+    VkBool32 wait_all = VK_FALSE;
+    std::uint64_t timeout = 0;
+};
+
+// What vkAcquireNextImageKHR was given.
+struct FakeAcquireRecord {
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    std::uint64_t timeout = 0;
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    VkFence fence = VK_NULL_HANDLE;
+};
+
+// What vkQueuePresentKHR was given.
+struct FakePresentRecord {
+    std::vector<VkSemaphore> wait_semaphores;
+    std::vector<VkSwapchainKHR> swapchains;
+    std::vector<std::uint32_t> image_indices;
+    bool results_asked = false;  // pResults was given
+    bool chained = false;
 };
 
 // How a command was looked up: with no instance, with an instance, or with a device.
@@ -228,6 +286,11 @@ class FakeVulkan {
     [[nodiscard]] static PFN_vkGetInstanceProcAddr get_instance_proc_addr();
     [[nodiscard]] static vulkan::VulkanEntry entry();
 
+    // The program's own create_device_context on this fake, for a FakeWindow with no layers and
+    // the swapchain extension; its calls are logged like any others. A failure fails the running
+    // test. Script the fake (replace_command included) first: the tables are resolved here.
+    [[nodiscard]] vulkan::DeviceContext device_context();
+
     // ---- Script -------------------------------------------------------------------------------
     std::vector<std::string> layers;
     std::vector<std::string> instance_extensions{"VK_KHR_surface", "VK_KHR_xlib_surface",
@@ -236,6 +299,11 @@ class FakeVulkan {
     std::optional<std::uint32_t> swapchain_image_count;  // default: minImageCount
     std::set<std::string, std::less<>> withheld_commands;
     std::map<std::string, FakeFailure, std::less<>> failures;
+    // The next answers of a command, one a call, taken before `failures` are looked at:
+    // VK_SUCCESS lets the call do its work as modelled; any other result is answered with
+    // nothing done (but see vkQueuePresentKHR above).
+    std::map<std::string, std::deque<VkResult>, std::less<>> answers;
+    std::deque<FakeAcquisition> acquisitions;  // empty: the images in turn, with VK_SUCCESS
     std::vector<std::uint64_t> query_results;  // handed out in order by vkGetQueryPoolResults
 
     // Makes the entry points answer `function` for the command `name` (of the same signature).
@@ -252,13 +320,21 @@ class FakeVulkan {
     std::vector<platform::NativeWindowHandles> surfaces;         // each surface creation
     std::vector<FakeDeviceRecord> devices;
     std::vector<FakeSwapchainRecord> swapchains;
+    std::vector<VkImageCreateInfo> images;           // each creation, pointers cleared
     std::vector<VkImageViewCreateInfo> image_views;  // each creation, pNext cleared
+    std::vector<FakeSyncCreation> sync_creations;
+    std::vector<FakeFenceWait> fence_waits;
+    std::vector<std::vector<VkFence>> fence_resets;  // the fences of each vkResetFences
+    std::vector<FakeAcquireRecord> acquires;
+    std::vector<FakePresentRecord> presents;
+    std::vector<std::string> violations;
     // Memory freed while a live buffer or image was still bound to it, which the validation
     // layer reports ("still has a reference to mem obj"); the resource should go first.
     std::vector<FakeBinding> freed_while_bound;
     std::vector<FakeQueryRead> query_reads;
     std::size_t query_results_used = 0;
 
+    // Counted in `calls`, so a test that clears them counts afresh.
     [[nodiscard]] std::size_t count(std::string_view name) const;
     [[nodiscard]] bool called(std::string_view name) const { return count(name) > 0; }
     // Index in `calls` of the first call of that name, or calls.size() if there is none.
@@ -276,13 +352,15 @@ class FakeVulkan {
     // "swapchain", "image view", "memory", or the generic kinds named after their create command
     // without "vkCreate"/"vkAllocate" ("Buffer", "Fence", "Semaphore", ...).
     [[nodiscard]] std::size_t live(std::string_view kind) const;
+    [[nodiscard]] bool fence_signalled(VkFence fence) const;
 
     // Sends a message to every live messenger that takes its severity and type, as a layer does.
     void emit_debug_message(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                             VkDebugUtilsMessageTypeFlagsEXT types, const char* message);
 
     // ---- Used by the fake's entry points ------------------------------------------------------
-    // Logs the call; true when a scripted failure is due, with its result in `result`.
+    // Logs the call; true when a scripted answer other than VK_SUCCESS or a failure is due, with
+    // its result in `result`.
     bool begin_call(std::string_view name, VkResult& result);
     void note_object(std::uint64_t object);
     void note_generic(std::string_view name) { generic_calls_.emplace_back(name); }
@@ -296,15 +374,32 @@ class FakeVulkan {
 
     struct Swapchain {
         std::vector<VkImage> images;
+        std::uint64_t surface = 0;
     };
     std::map<std::uint64_t, Swapchain> live_swapchains;
     std::map<std::uint64_t, std::vector<std::byte>> live_memory;
     std::map<std::uint64_t, VkDebugUtilsMessengerCreateInfoEXT> live_messengers;
     std::map<std::uint64_t, std::vector<FakeBinding>> bound_memory;  // by memory handle
+    std::map<std::uint64_t, std::uint64_t> view_images;              // image view -> its image
+
+    // The synchronisation model's state.
+    enum class SemaphoreState { unsignalled, signalled, held_by_presentation };
+    struct FenceState {
+        bool signalled = false;
+        bool pending = false;
+    };
+    struct Hold {
+        std::uint64_t swapchain = 0;
+        std::uint32_t image = 0;
+    };
+    std::map<std::uint64_t, SemaphoreState> semaphore_states;
+    std::map<std::uint64_t, FenceState> fence_states;
+    std::map<std::uint64_t, Hold> presentation_holds;    // semaphore -> the image presented
+    std::map<std::uint64_t, std::uint32_t> next_images;  // swapchain -> its next image
 
   private:
     std::map<std::string, PFN_vkVoidFunction, std::less<>> replacements_;
-    std::map<std::string, std::size_t, std::less<>> call_counts_;
+    std::map<std::string, std::size_t, std::less<>> call_counts_;  // since the fake was made
     std::map<std::string, std::set<std::uint64_t>, std::less<>> live_handles_;
     std::vector<std::string> generic_calls_;
     std::uint64_t next_serial_ = 1;

@@ -1,23 +1,14 @@
 // The sample count and depth format chosen from what the physical device reports.
-#include <bit>
-#include <cstdint>
 #include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
 
-#include "stub_device.hpp"
+#include "fake_vulkan.hpp"
 #include "vulkan/app/attachments.hpp"
 
 namespace quillmere::vulkan {
 namespace {
-
-VkPhysicalDeviceLimits g_limits{};
-
-VKAPI_ATTR void VKAPI_CALL fake_properties(VkPhysicalDevice, VkPhysicalDeviceProperties* out) {
-    *out = {};
-    out->limits = g_limits;
-}
 
 TEST(MsaaSamples, HighestCountSupportedForColourAndDepthAlike) {
     struct Case {
@@ -36,22 +27,15 @@ TEST(MsaaSamples, HighestCountSupportedForColourAndDepthAlike) {
         {0x08, 0x04, VK_SAMPLE_COUNT_1_BIT},  // nothing in common
         {0x00, 0x00, VK_SAMPLE_COUNT_1_BIT},
     };
-    DeviceContext device = test::stub_device();
-    device.vki.vkGetPhysicalDeviceProperties = fake_properties;
+    test::FakeVulkan fake;
+    const DeviceContext device = fake.device_context();
+    VkPhysicalDeviceLimits& limits = fake.physical_devices[0].properties.limits;
     for (const Case& c : cases) {
-        g_limits.framebufferColorSampleCounts = c.color;
-        g_limits.framebufferDepthSampleCounts = c.depth;
+        limits.framebufferColorSampleCounts = c.color;
+        limits.framebufferDepthSampleCounts = c.depth;
         EXPECT_EQ(get_max_msaa_samples(device), c.expected)
             << "colour 0x" << std::hex << c.color << ", depth 0x" << c.depth;
     }
-}
-
-std::map<VkFormat, VkFormatProperties> g_formats;
-
-VKAPI_ATTR void VKAPI_CALL fake_format_properties(VkPhysicalDevice, VkFormat format,
-                                                  VkFormatProperties* out) {
-    const auto found = g_formats.find(format);
-    *out = found == g_formats.end() ? VkFormatProperties{} : found->second;
 }
 
 constexpr VkFormatFeatureFlags DEPTH = VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT;
@@ -82,11 +66,11 @@ TEST(DepthFormat, FirstCandidateWithOptimalTilingDepthAttachment) {
          std::nullopt},
         {"nothing supported", {}, std::nullopt},
     };
-    DeviceContext device = test::stub_device();
-    device.vki.vkGetPhysicalDeviceFormatProperties = fake_format_properties;
+    test::FakeVulkan fake;
+    const DeviceContext device = fake.device_context();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_formats = c.formats;
+        fake.physical_devices[0].format_properties = c.formats;
         const auto format = get_depth_format(device);
         if (c.expected) {
             ASSERT_TRUE(format) << format.error().message();
@@ -98,59 +82,22 @@ TEST(DepthFormat, FirstCandidateWithOptimalTilingDepthAttachment) {
     }
 }
 
-// Just enough of a device to make one image with memory and a view.
-VkImageCreateInfo g_image_info{};
-VkImageViewCreateInfo g_view_info{};
-
-VKAPI_ATTR VkResult VKAPI_CALL fake_create_image(VkDevice, const VkImageCreateInfo* info,
-                                                 const VkAllocationCallbacks*, VkImage* image) {
-    g_image_info = *info;
-    *image = std::bit_cast<VkImage>(std::uintptr_t{0x10});
-    return VK_SUCCESS;
-}
-VKAPI_ATTR void VKAPI_CALL fake_image_requirements(VkDevice, VkImage, VkMemoryRequirements* out) {
-    *out = {4096, 256, 0b1};
-}
-VKAPI_ATTR void VKAPI_CALL fake_memory_properties(VkPhysicalDevice,
-                                                  VkPhysicalDeviceMemoryProperties* out) {
-    *out = {};
-    out->memoryTypeCount = 1;
-    out->memoryTypes[0] = {VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0};
-}
-VKAPI_ATTR VkResult VKAPI_CALL fake_allocate(VkDevice, const VkMemoryAllocateInfo*,
-                                             const VkAllocationCallbacks*, VkDeviceMemory* memory) {
-    *memory = std::bit_cast<VkDeviceMemory>(std::uintptr_t{0x20});
-    return VK_SUCCESS;
-}
-VKAPI_ATTR VkResult VKAPI_CALL fake_bind(VkDevice, VkImage, VkDeviceMemory, VkDeviceSize) {
-    return VK_SUCCESS;
-}
-VKAPI_ATTR VkResult VKAPI_CALL fake_create_view(VkDevice, const VkImageViewCreateInfo* info,
-                                                const VkAllocationCallbacks*, VkImageView* view) {
-    g_view_info = *info;
-    *view = std::bit_cast<VkImageView>(std::uintptr_t{0x30});
-    return VK_SUCCESS;
-}
-
 TEST(DepthFormat, DepthViewSeesDepthOnlyEvenWithStencilInTheFormat) {
-    DeviceContext device = test::stub_device();
-    device.vki.vkGetPhysicalDeviceFormatProperties = fake_format_properties;
-    device.vki.vkGetPhysicalDeviceMemoryProperties = fake_memory_properties;
-    device.vkd.vkCreateImage = fake_create_image;
-    device.vkd.vkGetImageMemoryRequirements = fake_image_requirements;
-    device.vkd.vkAllocateMemory = fake_allocate;
-    device.vkd.vkBindImageMemory = fake_bind;
-    device.vkd.vkCreateImageView = fake_create_view;
-    g_formats = {{VK_FORMAT_D24_UNORM_S8_UINT, OPTIMAL_DEPTH}};
+    test::FakeVulkan fake;
+    fake.physical_devices[0].format_properties = {{VK_FORMAT_D24_UNORM_S8_UINT, OPTIMAL_DEPTH}};
+    const DeviceContext device = fake.device_context();
 
     const auto depth = create_depth_resources(device, {320, 200}, VK_SAMPLE_COUNT_4_BIT);
     ASSERT_TRUE(depth) << depth.error().message();
-    EXPECT_EQ(g_image_info.format, VK_FORMAT_D24_UNORM_S8_UINT);
-    EXPECT_EQ(g_image_info.samples, VK_SAMPLE_COUNT_4_BIT);
-    EXPECT_EQ(g_image_info.extent.width, 320u);
-    EXPECT_EQ(g_image_info.extent.height, 200u);
-    EXPECT_EQ(g_view_info.format, VK_FORMAT_D24_UNORM_S8_UINT);
-    EXPECT_EQ(g_view_info.subresourceRange.aspectMask,
+    ASSERT_EQ(fake.images.size(), 1u);
+    const VkImageCreateInfo& image = fake.images[0];
+    EXPECT_EQ(image.format, VK_FORMAT_D24_UNORM_S8_UINT);
+    EXPECT_EQ(image.samples, VK_SAMPLE_COUNT_4_BIT);
+    EXPECT_EQ(image.extent.width, 320u);
+    EXPECT_EQ(image.extent.height, 200u);
+    ASSERT_EQ(fake.image_views.size(), 1u);
+    EXPECT_EQ(fake.image_views[0].format, VK_FORMAT_D24_UNORM_S8_UINT);
+    EXPECT_EQ(fake.image_views[0].subresourceRange.aspectMask,
               static_cast<VkImageAspectFlags>(VK_IMAGE_ASPECT_DEPTH_BIT));
 }
 

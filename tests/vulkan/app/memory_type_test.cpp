@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stub_device.hpp"
+#include "fake_vulkan.hpp"
 
 namespace quillmere::vulkan {
 namespace {
@@ -79,16 +79,20 @@ TEST(MemoryType, FirstAllowedTypeWithEveryRequiredFlagWins) {
 VkPhysicalDeviceMemoryProperties g_memory_properties{};
 VkPhysicalDevice g_queried_device = VK_NULL_HANDLE;
 
-VKAPI_ATTR void VKAPI_CALL fake_memory_properties(VkPhysicalDevice device,
-                                                  VkPhysicalDeviceMemoryProperties* properties) {
+VKAPI_ATTR void VKAPI_CALL capture_memory_properties(VkPhysicalDevice device,
+                                                     VkPhysicalDeviceMemoryProperties* properties) {
     g_queried_device = device;
     *properties = g_memory_properties;
 }
 
 TEST(MemoryType, FindAsksTheContextsPhysicalDevice) {
-    DeviceContext device = test::stub_device();
-    device.vki.vkGetPhysicalDeviceMemoryProperties = fake_memory_properties;
+    // Two devices, so that the context's is not the only one there is to ask about.
+    test::FakeVulkan fake;
+    fake.physical_devices.resize(2);
+    fake.replace_command("vkGetPhysicalDeviceMemoryProperties", &capture_memory_properties);
     g_memory_properties = memory_with({DEVICE_LOCAL, HOST_VISIBLE | HOST_COHERENT});
+    const DeviceContext device = fake.device_context();
+    g_queried_device = VK_NULL_HANDLE;
 
     const auto chosen = find_memory_type(device, 0b11, HOST_VISIBLE);
     ASSERT_TRUE(chosen);

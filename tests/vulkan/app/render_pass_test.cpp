@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stub_device.hpp"
+#include "fake_vulkan.hpp"
 #include "vulkan/app/render_pass.hpp"
 
 namespace quillmere::vulkan {
@@ -17,36 +17,37 @@ struct CapturedRenderPass {
 };
 CapturedRenderPass g_captured;
 
+// The fake's own answer, with what it was given kept.
 VKAPI_ATTR VkResult VKAPI_CALL capture_render_pass(VkDevice, const VkRenderPassCreateInfo* info,
                                                    const VkAllocationCallbacks*,
                                                    VkRenderPass* render_pass) {
+    test::FakeVulkan& fake = test::FakeVulkan::active();
+    VkResult failure = VK_SUCCESS;
+    if (fake.begin_call("vkCreateRenderPass", failure)) {
+        return failure;
+    }
     g_captured.attachments.assign(info->pAttachments, info->pAttachments + info->attachmentCount);
     g_captured.dependencies.assign(info->pDependencies,
                                    info->pDependencies + info->dependencyCount);
     g_captured.subpass_count = info->subpassCount;
-    *render_pass = std::bit_cast<VkRenderPass>(std::uint64_t{0x3000});
+    *render_pass = std::bit_cast<VkRenderPass>(fake.make_handle("RenderPass"));
     return VK_SUCCESS;
-}
-
-VKAPI_ATTR void VKAPI_CALL d32_depth_only(VkPhysicalDevice, VkFormat format,
-                                          VkFormatProperties* out) {
-    *out = {};
-    if (format == VK_FORMAT_D32_SFLOAT) {
-        out->optimalTilingFeatures = VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT;
-    }
 }
 
 class RenderPassTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_captured = {};
-        device_.vki.vkGetPhysicalDeviceFormatProperties = d32_depth_only;
-        device_.vkd.vkCreateRenderPass = capture_render_pass;
+        fake_.physical_devices[0].format_properties = {
+            {VK_FORMAT_D32_SFLOAT, {0, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT, 0}}};
+        fake_.replace_command("vkCreateRenderPass", &capture_render_pass);
+        device_ = fake_.device_context();
         ASSERT_TRUE(create_render_pass(device_, VK_FORMAT_B8G8R8A8_SRGB, VK_SAMPLE_COUNT_4_BIT,
                                        VK_IMAGE_LAYOUT_PRESENT_SRC_KHR));
     }
 
-    DeviceContext device_ = test::stub_device();
+    test::FakeVulkan fake_;
+    DeviceContext device_;
 };
 
 TEST_F(RenderPassTest, MultisampledColourAndDepthResolveIntoAPresentableImage) {

@@ -8,32 +8,39 @@
 
 #include <gtest/gtest.h>
 
-#include "stub_device.hpp"
+#include "fake_vulkan.hpp"
 
 namespace quillmere::vulkan {
 namespace {
 
-int g_created = 0;
 std::vector<std::uint32_t> g_received_words;
 std::size_t g_received_size = 0;
 
-VKAPI_ATTR VkResult VKAPI_CALL fake_create_module(VkDevice, const VkShaderModuleCreateInfo* info,
-                                                  const VkAllocationCallbacks*,
-                                                  VkShaderModule* module) {
-    ++g_created;
+// The fake's own answer, with the code it was given kept.
+VKAPI_ATTR VkResult VKAPI_CALL capture_module(VkDevice, const VkShaderModuleCreateInfo* info,
+                                              const VkAllocationCallbacks*,
+                                              VkShaderModule* module) {
+    test::FakeVulkan& fake = test::FakeVulkan::active();
+    VkResult failure = VK_SUCCESS;
+    if (fake.begin_call("vkCreateShaderModule", failure)) {
+        return failure;
+    }
     g_received_size = info->codeSize;
     g_received_words.assign(info->pCode, info->pCode + info->codeSize / 4);
-    *module = std::bit_cast<VkShaderModule>(std::uintptr_t{0x40});
+    *module = std::bit_cast<VkShaderModule>(fake.make_handle("ShaderModule"));
     return VK_SUCCESS;
 }
 
 class ShaderModule : public ::testing::Test {
   protected:
     void SetUp() override {
-        device.vkd.vkCreateShaderModule = fake_create_module;
-        g_created = 0;
+        fake.replace_command("vkCreateShaderModule", &capture_module);
+        device = fake.device_context();
     }
-    DeviceContext device = test::stub_device();
+    [[nodiscard]] std::size_t created() const { return fake.count("vkCreateShaderModule"); }
+
+    test::FakeVulkan fake;
+    DeviceContext device;
 };
 
 TEST_F(ShaderModule, CodeThatIsNotWholeWordsIsRefusedBeforeTheDriver) {
@@ -42,7 +49,7 @@ TEST_F(ShaderModule, CodeThatIsNotWholeWordsIsRefusedBeforeTheDriver) {
         const auto module = create_shader_module(device, std::span(storage).first(size));
         EXPECT_FALSE(module) << size << " bytes";
     }
-    EXPECT_EQ(g_created, 0);
+    EXPECT_EQ(created(), 0u);
 }
 
 TEST_F(ShaderModule, UnalignedBytesReachTheDriverAsAlignedWords) {
@@ -53,19 +60,13 @@ TEST_F(ShaderModule, UnalignedBytesReachTheDriverAsAlignedWords) {
 
     const auto module = create_shader_module(device, std::span(storage).subspan(1));
     ASSERT_TRUE(module) << module.error().message();
-    EXPECT_EQ(g_created, 1);
+    EXPECT_EQ(created(), 1u);
     EXPECT_EQ(g_received_size, sizeof words);
     EXPECT_EQ(g_received_words, std::vector<std::uint32_t>(std::begin(words), std::end(words)));
 }
 
-VKAPI_ATTR VkResult VKAPI_CALL failing_create_module(VkDevice, const VkShaderModuleCreateInfo*,
-                                                     const VkAllocationCallbacks*,
-                                                     VkShaderModule*) {
-    return VK_ERROR_OUT_OF_DEVICE_MEMORY;
-}
-
 TEST_F(ShaderModule, DriverFailureCarriesItsResult) {
-    device.vkd.vkCreateShaderModule = failing_create_module;
+    fake.failures["vkCreateShaderModule"] = {VK_ERROR_OUT_OF_DEVICE_MEMORY};
     const std::uint32_t word = 0x07230203u;
     const auto module = create_shader_module(device, std::as_bytes(std::span(&word, 1)));
     ASSERT_FALSE(module);

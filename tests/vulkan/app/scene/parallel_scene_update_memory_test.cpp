@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "refused_allocations.hpp"
+#include "allocation_hook.hpp"
 #include "vulkan/app/scene/parallel_scene_update.hpp"
 
 namespace quillmere::scene {

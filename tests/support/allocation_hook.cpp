@@ -1,4 +1,4 @@
-#include "refused_allocations.hpp"
+#include "allocation_hook.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,8 +11,14 @@ constexpr std::size_t NOTHING_REFUSED = std::numeric_limits<std::size_t>::max();
 
 std::atomic<std::size_t> smallest_refused{NOTHING_REFUSED};
 std::atomic<std::size_t> refused_count{0};
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> counted{0};
 
-void refuse_if_asked(std::size_t size) {
+// Counts the allocation when asked to, then refuses it when asked to.
+void watch(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) {
+        counted.fetch_add(1, std::memory_order_relaxed);
+    }
     if (size >= smallest_refused.load(std::memory_order_relaxed)) {
         refused_count.fetch_add(1, std::memory_order_relaxed);
         throw std::bad_alloc();
@@ -20,7 +26,7 @@ void refuse_if_asked(std::size_t size) {
 }
 
 void* allocate(std::size_t size) {
-    refuse_if_asked(size);
+    watch(size);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }
@@ -28,7 +34,7 @@ void* allocate(std::size_t size) {
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-    refuse_if_asked(size);
+    watch(size);
     const auto align = static_cast<std::size_t>(alignment);
 #if defined(_WIN32)
     // Windows' C library has no aligned_alloc; its own aligned blocks have their own free.
@@ -104,6 +110,19 @@ RefusedAllocations::~RefusedAllocations() {
 
 std::size_t RefusedAllocations::refused() const {
     return refused_count.load();
+}
+
+CountedAllocations::CountedAllocations() {
+    counted.store(0);
+    counting.store(true);
+}
+
+CountedAllocations::~CountedAllocations() {
+    counting.store(false);
+}
+
+std::size_t CountedAllocations::count() const {
+    return counted.load();
 }
 
 }  // namespace quillmere::test
