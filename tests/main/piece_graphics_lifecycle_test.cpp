@@ -182,6 +182,31 @@ TEST(GraphicsStateLifecycle, ResizeRebuildsTheSwapchainAfterTheNextFrame) {
     EXPECT_EQ(run.fake.live("swapchain"), 1u);
 }
 
+// A rebuild that tore the old swapchain down and could not make a new one is a frame error; the
+// close that follows destroys nothing of the old swapchain again (the fake fails the test on a
+// handle destroyed twice) and leaves nothing alive.
+TEST(GraphicsStateLifecycle, CloseAfterAFailedRebuildDestroysNothingTwice) {
+    Lifecycle run;
+    auto state = run.create();
+    ASSERT_TRUE(state.has_value()) << state.error().message();
+    Loop loop;
+    run.fake.failures["vkCreateSwapchainKHR"] = {VK_ERROR_NATIVE_WINDOW_IN_USE_KHR,
+                                                 run.fake.count("vkCreateSwapchainKHR")};
+
+    (*state)->mark_resized();
+    const Result<void> stepped = (*state)->frame_step(run.window, loop);
+    ASSERT_FALSE(stepped.has_value());
+    EXPECT_EQ(stepped.error().vulkan_result(), VK_ERROR_NATIVE_WINDOW_IN_USE_KHR);
+    EXPECT_EQ(run.fake.live("swapchain"), 0u);
+
+    ASSERT_TRUE((*state)->close().has_value());
+    EXPECT_EQ(run.notes.operations.back().first, "destroy");
+    for (const char* kind :
+         {"instance", "device", "surface", "swapchain", "image view", "Fence", "Semaphore"}) {
+        EXPECT_EQ(run.fake.live(kind), 0u) << kind;
+    }
+}
+
 // A window minimised when the graphics are made has nothing to draw on. On Windows its surface
 // reports a zero extent; where the surface leaves the extent to the program, the window's size is
 // zero.

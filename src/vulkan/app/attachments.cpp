@@ -3,6 +3,7 @@
 #include <array>
 
 #include "vulkan/app/memory_types.hpp"
+#include "vulkan/device_data/image_view.hpp"
 #include "vulkan/device_data/vk_result.hpp"
 
 namespace quillmere::vulkan {
@@ -41,6 +42,16 @@ Result<VkFormat> get_depth_format(const DeviceContext& device) {
     return fail("No supported format found");
 }
 
+namespace {
+
+// The image goes before the memory bound to it, as a buffer does.
+void release_image(const DeviceContext& device, VkImage image, VkDeviceMemory memory) {
+    device.vkd.vkDestroyImage(device.logical_device, image, nullptr);
+    device.vkd.vkFreeMemory(device.logical_device, memory, nullptr);
+}
+
+}  // namespace
+
 Result<ImageAllocation> create_image(const DeviceContext& device, std::uint32_t width,
                                      std::uint32_t height, VkSampleCountFlagBits samples,
                                      VkFormat format, VkImageUsageFlags usage) {
@@ -72,49 +83,17 @@ Result<ImageAllocation> create_image(const DeviceContext& device, std::uint32_t 
     device.vkd.vkGetImageMemoryRequirements(device.logical_device, made.image, &requirements);
     const auto memory = allocate_memory(device, requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!memory) {
+        device.vkd.vkDestroyImage(device.logical_device, made.image, nullptr);
         return std::unexpected(memory.error());
     }
     made.memory = *memory;
     if (auto bound =
             check(device.vkd.vkBindImageMemory(device.logical_device, made.image, made.memory, 0));
         !bound) {
+        release_image(device, made.image, made.memory);
         return std::unexpected(bound.error());
     }
     return made;
-}
-
-Result<VkImageView> create_image_view(const DeviceContext& device, VkImage image, VkFormat format,
-                                      VkImageAspectFlags aspect) {
-    const VkImageViewCreateInfo view_info{
-        .sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO,
-        .pNext = nullptr,
-        .flags = 0,
-        .image = image,
-        .viewType = VK_IMAGE_VIEW_TYPE_2D,
-        .format = format,
-        .components =
-            {
-                .r = VK_COMPONENT_SWIZZLE_IDENTITY,
-                .g = VK_COMPONENT_SWIZZLE_IDENTITY,
-                .b = VK_COMPONENT_SWIZZLE_IDENTITY,
-                .a = VK_COMPONENT_SWIZZLE_IDENTITY,
-            },
-        .subresourceRange =
-            {
-                .aspectMask = aspect,
-                .baseMipLevel = 0,
-                .levelCount = 1,
-                .baseArrayLayer = 0,
-                .layerCount = 1,
-            },
-    };
-    VkImageView view = VK_NULL_HANDLE;
-    if (auto created =
-            check(device.vkd.vkCreateImageView(device.logical_device, &view_info, nullptr, &view));
-        !created) {
-        return std::unexpected(created.error());
-    }
-    return view;
 }
 
 namespace {
@@ -128,6 +107,7 @@ Result<AttachmentImage> create_attachment(const DeviceContext& device, VkExtent2
     }
     const auto view = create_image_view(device, image->image, format, aspect);
     if (!view) {
+        release_image(device, image->image, image->memory);
         return std::unexpected(view.error());
     }
     return AttachmentImage{image->image, image->memory, *view};
@@ -157,9 +137,7 @@ Result<AttachmentImage> create_depth_resources(const DeviceContext& device, VkEx
 void destroy_attachment(const DeviceContext& device, VkImageView view, VkImage image,
                         VkDeviceMemory memory) {
     device.vkd.vkDestroyImageView(device.logical_device, view, nullptr);
-    // The image goes before the memory bound to it, as a buffer does.
-    device.vkd.vkDestroyImage(device.logical_device, image, nullptr);
-    device.vkd.vkFreeMemory(device.logical_device, memory, nullptr);
+    release_image(device, image, memory);
 }
 
 }  // namespace quillmere::vulkan

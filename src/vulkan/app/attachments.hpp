@@ -29,10 +29,6 @@ struct ImageAllocation {
                                                    VkSampleCountFlagBits samples, VkFormat format,
                                                    VkImageUsageFlags usage);
 
-// A 2D view of the image's one level and layer, seeing `aspect` only.
-[[nodiscard]] Result<VkImageView> create_image_view(const DeviceContext& device, VkImage image,
-                                                    VkFormat format, VkImageAspectFlags aspect);
-
 // One of the two attachment images the scene is drawn into before it is resolved.
 struct AttachmentImage {
     VkImage image = VK_NULL_HANDLE;

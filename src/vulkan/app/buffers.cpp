@@ -31,12 +31,14 @@ Result<BufferAllocation> create_buffer(const DeviceContext& device, VkDeviceSize
     device.vkd.vkGetBufferMemoryRequirements(device.logical_device, made.buffer, &requirements);
     const auto memory = allocate_memory(device, requirements, required);
     if (!memory) {
+        device.vkd.vkDestroyBuffer(device.logical_device, made.buffer, nullptr);
         return std::unexpected(memory.error());
     }
     made.memory = *memory;
     if (auto bound = check(
             device.vkd.vkBindBufferMemory(device.logical_device, made.buffer, made.memory, 0));
         !bound) {
+        destroy_buffer(device, made.buffer, made.memory);
         return std::unexpected(bound.error());
     }
     return made;
@@ -66,21 +68,27 @@ Result<BufferAllocation> upload_device_local(const DeviceContext& device,
     if (!staging) {
         return staging;
     }
+    // The staging buffer is released on every path out, the copy's result or not.
+    const auto release_staging = [&] { destroy_buffer(device, staging->buffer, staging->memory); };
     if (auto written = write_host_memory(device, staging->memory, bytes); !written) {
+        release_staging();
         return std::unexpected(written.error());
     }
 
     const auto final_buffer = create_buffer(device, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT | usage,
                                             VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!final_buffer) {
+        release_staging();
         return final_buffer;
     }
     if (auto copied =
             copy_buffer(device, command_pool, staging->buffer, final_buffer->buffer, size);
         !copied) {
+        destroy_buffer(device, final_buffer->buffer, final_buffer->memory);
+        release_staging();
         return std::unexpected(copied.error());
     }
-    destroy_buffer(device, staging->buffer, staging->memory);
+    release_staging();
     return final_buffer;
 }
 

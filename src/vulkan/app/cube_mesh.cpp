@@ -71,6 +71,7 @@ Result<MeshBuffers> upload_cube_mesh(const DeviceContext& device, VkCommandPool 
         upload_device_local(device, command_pool, std::as_bytes(std::span(CUBE_INDICES)),
                             VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
     if (!indices) {
+        destroy_buffer(device, vertices->buffer, vertices->memory);
         return std::unexpected(indices.error());
     }
     return MeshBuffers{*vertices, *indices};

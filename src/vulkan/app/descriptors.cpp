@@ -21,6 +21,7 @@ Result<PerImageBuffers> create_per_image_buffers(const DeviceContext& device, st
     for (std::size_t i = 0; i < count; ++i) {
         const auto buffer = create_buffer(device, size, usage, HOST_WRITTEN);
         if (!buffer) {
+            destroy_per_image_buffers(device, made.buffers, made.memory);
             return std::unexpected(buffer.error());
         }
         made.buffers.push_back(buffer->buffer);

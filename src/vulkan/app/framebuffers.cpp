@@ -29,6 +29,7 @@ Result<std::vector<VkFramebuffer>> create_framebuffers(
         if (auto created = check(device.vkd.vkCreateFramebuffer(
                 device.logical_device, &framebuffer_info, nullptr, &framebuffer));
             !created) {
+            destroy_framebuffers(device, framebuffers);
             return std::unexpected(created.error());
         }
         framebuffers.push_back(framebuffer);

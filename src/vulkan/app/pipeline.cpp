@@ -185,8 +185,14 @@ Result<GraphicsPipeline> create_graphics_pipeline(const DeviceContext& device, V
     }
     const auto fragment_module = create_shader_module(device, scene_fragment_program());
     if (!fragment_module) {
+        device.vkd.vkDestroyShaderModule(device.logical_device, *vertex_module, nullptr);
         return std::unexpected(fragment_module.error());
     }
+    // The modules are needed only while the pipeline is compiled, whatever comes of it.
+    const auto release_modules = [&] {
+        device.vkd.vkDestroyShaderModule(device.logical_device, *vertex_module, nullptr);
+        device.vkd.vkDestroyShaderModule(device.logical_device, *fragment_module, nullptr);
+    };
 
     const VkPipelineLayoutCreateInfo layout_info{
         .sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO,
@@ -201,17 +207,18 @@ Result<GraphicsPipeline> create_graphics_pipeline(const DeviceContext& device, V
     if (auto created = check(device.vkd.vkCreatePipelineLayout(device.logical_device, &layout_info,
                                                                nullptr, &made.layout));
         !created) {
+        release_modules();
         return std::unexpected(created.error());
     }
     const auto pipeline = build_pipeline(device, extent, render_pass, made.layout, samples,
                                          *vertex_module, *fragment_module);
     if (!pipeline) {
+        device.vkd.vkDestroyPipelineLayout(device.logical_device, made.layout, nullptr);
+        release_modules();
         return std::unexpected(pipeline.error());
     }
+    release_modules();
     made.pipeline = *pipeline;
-
-    device.vkd.vkDestroyShaderModule(device.logical_device, *vertex_module, nullptr);
-    device.vkd.vkDestroyShaderModule(device.logical_device, *fragment_module, nullptr);
     return made;
 }
 

@@ -22,7 +22,9 @@ struct FrameContext {
 };
 
 // The five operations through which the event loop and the render synchronizer reach the scene's
-// GPU objects. The device context and swapchain state are borrowed for the call only.
+// GPU objects. The device context and swapchain state are borrowed for the call only. A rebuild
+// (recreate_swapchain_resources) may fail part way; the two destroy operations then release what
+// it made and what is left of the rest, each object once.
 class Renderer {
   public:
     virtual ~Renderer() = default;

@@ -110,7 +110,8 @@ Result<void> SceneRenderer::make_objects(const DeviceContext& device,
     return make_command_buffers(device);
 }
 
-// The device is idle. The handles stay in the fields, stale, until a rebuild replaces them.
+// The device is idle. The fields are emptied, so that a rebuild that fails part way leaves only
+// live handles in them, and a later destroy releases those and nothing twice.
 void SceneRenderer::destroy_swapchain_resources(const DeviceContext& device) {
     SwapchainResources& s = swapchain_;
     free_command_buffers(device, long_lived_.command_pool, s.command_buffers);
@@ -122,6 +123,7 @@ void SceneRenderer::destroy_swapchain_resources(const DeviceContext& device) {
     destroy_framebuffers(device, s.framebuffers);
     destroy_graphics_pipeline(device, s.pipeline, s.pipeline_layout);
     destroy_render_pass(device, s.render_pass);
+    s = SwapchainResources{};
 }
 
 // The device is idle and the swapchain already gone.

@@ -1,6 +1,7 @@
 #include "vulkan/offscreen_data/offscreen_target.hpp"
 
 #include "vulkan/app/attachments.hpp"
+#include "vulkan/device_data/image_view.hpp"
 
 namespace quillmere::vulkan {
 

@@ -167,19 +167,24 @@ Result<void> RenderSynchronizer::recreate_swapchain(const FrameTargets& targets)
     if (!reading) {
         return fail(std::move(reading.error()));
     }
+    // Until the rebuild is done, the next frame builds again rather than draw into what is gone.
+    rebuild_pending_ = true;
     if (!reading->has_area) {
         // Keep the old swapchain, if any, until the surface has area again.
-        rebuild_pending_ = true;
         return {};
     }
-    rebuild_pending_ = false;
 
     if (swapchain_built_) {
         if (auto idle = check(device.vkd.vkDeviceWaitIdle(device.logical_device)); !idle) {
             return idle;
         }
         targets.renderer.destroy_swapchain_resources(device);
-        destroy_swapchain_state(targets.swapchain, device);
+        // A rebuild that failed after the teardown left no swapchain.
+        if (targets.swapchain.swapchain != VK_NULL_HANDLE) {
+            destroy_swapchain_state(targets.swapchain, device);
+        }
+        // Emptied, so that neither a close nor a later rebuild destroys these handles again.
+        targets.swapchain = SwapchainState{};
     }
 
     auto swapchain = create_swapchain_state(*reading, device);
@@ -198,7 +203,11 @@ Result<void> RenderSynchronizer::recreate_swapchain(const FrameTargets& targets)
     swapchain_built_ = true;
     const std::size_t image_count = targets.swapchain.image_count();
     images_in_flight_.resize(image_count, VK_NULL_HANDLE);
-    return resize_render_finished(device, image_count);
+    if (auto sized = resize_render_finished(device, image_count); !sized) {
+        return sized;
+    }
+    rebuild_pending_ = false;
+    return {};
 }
 
 Result<void> RenderSynchronizer::resize_render_finished(const DeviceContext& device,

@@ -58,11 +58,14 @@ class RenderSynchronizer {
     [[nodiscard]] std::size_t frames_in_flight() const { return frames_in_flight_; }
     [[nodiscard]] std::size_t current_frame() const { return current_frame_; }
 
-    // A rebuild found the surface with a zero extent (a minimised window) and was put off.
+    // A rebuild is still due: it found the surface with a zero extent (a minimised window) and was
+    // put off, or it failed. The next draw_frame tries it again before drawing anything.
     [[nodiscard]] bool rebuild_pending() const { return rebuild_pending_; }
 
-    // Whether a swapchain, and with it the renderer's objects, exists: false only while a
-    // synchronizer made by create_awaiting_swapchain still waits for area.
+    // Whether the renderer has been created over a swapchain: false only while a synchronizer
+    // made by create_awaiting_swapchain still waits for area. A rebuild that fails after its
+    // teardown leaves it true, with the swapchain state emptied and the renderer holding only
+    // what is still alive, so that a close destroys nothing twice.
     [[nodiscard]] bool swapchain_built() const { return swapchain_built_; }
 
   private:

@@ -2,49 +2,13 @@
 
 #include <cstdint>
 
+#include "vulkan/device_data/image_view.hpp"
 #include "vulkan/device_data/queue_families.hpp"
 #include "vulkan/device_data/swapchain_support.hpp"
 #include "vulkan/device_data/vk_result.hpp"
 #include "vulkan/swapchain_data/swapchain_rules.hpp"
 
 namespace quillmere::vulkan {
-namespace {
-
-Result<VkImageView> create_color_view(const DeviceContext& device, VkImage image, VkFormat format) {
-    const VkImageViewCreateInfo description{
-        .sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO,
-        .pNext = nullptr,
-        .flags = 0,
-        .image = image,
-        .viewType = VK_IMAGE_VIEW_TYPE_2D,
-        .format = format,
-        .components =
-            {
-                .r = VK_COMPONENT_SWIZZLE_IDENTITY,
-                .g = VK_COMPONENT_SWIZZLE_IDENTITY,
-                .b = VK_COMPONENT_SWIZZLE_IDENTITY,
-                .a = VK_COMPONENT_SWIZZLE_IDENTITY,
-            },
-        .subresourceRange =
-            {
-                .aspectMask = VK_IMAGE_ASPECT_COLOR_BIT,
-                .baseMipLevel = 0,
-                .levelCount = 1,
-                .baseArrayLayer = 0,
-                .layerCount = 1,
-            },
-    };
-    VkImageView view = VK_NULL_HANDLE;
-    if (const VkResult result =
-            device.vkd.vkCreateImageView(device.logical_device, &description, nullptr, &view);
-        result != VK_SUCCESS) {
-        return fail(result_error(result));
-    }
-    return view;
-}
-
-}  // namespace
-
 Result<SurfaceReading> read_surface(const platform::Window& window, const DeviceContext& device) {
     auto families = find_queue_families(device.vki, device.physical_device, device.surface);
     if (!families) {
@@ -124,7 +88,7 @@ Result<SwapchainState> create_swapchain_state(const SurfaceReading& reading,
 
     state.image_views.reserve(state.images.size());
     for (const VkImage image : state.images) {
-        auto view = create_color_view(device, image, state.format);
+        auto view = create_image_view(device, image, state.format, VK_IMAGE_ASPECT_COLOR_BIT);
         if (!view) {
             return fail(std::move(view.error()));
         }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <span>
 #include <string>
 #include <utility>
@@ -68,6 +69,12 @@ Names swapchain_steps(std::size_t images, bool with_long_lived) {
     names.push_back("vkAllocateCommandBuffers");
     return names;
 }
+
+// Every kind of object the renderer makes, as the fake counts them.
+const std::array RENDERER_KINDS{"memory",         "Buffer",         "Image",
+                                "image view",     "RenderPass",     "Framebuffer",
+                                "Pipeline",       "PipelineLayout", "DescriptorSetLayout",
+                                "DescriptorPool", "CommandPool",    "ShaderModule"};
 
 Names swapchain_teardown(std::size_t images) {
     Names names = {"vkFreeCommandBuffers", "vkDestroyDescriptorPool"};
@@ -256,9 +263,7 @@ TEST_F(SceneRendererCalls, ObjectsAreMadeAndReleasedInTheirOrder) {
             "vkFreeMemory", "vkDestroyBuffer", "vkFreeMemory"});
     EXPECT_EQ(calls_since(from), expected);
 
-    for (const char* kind : {"memory", "Buffer", "Image", "ImageView", "RenderPass", "Framebuffer",
-                             "Pipeline", "PipelineLayout", "DescriptorSetLayout", "DescriptorPool",
-                             "CommandPool", "ShaderModule"}) {
+    for (const char* kind : RENDERER_KINDS) {
         EXPECT_EQ(fake.live(kind), 0u) << kind;
     }
     // Every buffer and image went before its memory, through the rebuild and the destroy.
@@ -334,6 +339,65 @@ TEST_F(SceneRendererCalls, AFailedStepEndsTheSequenceThere) {
         fake.failures.erase(c.command);
         EXPECT_FALSE(built);
         EXPECT_EQ(made_only(calls_since(from)), expected);
+    }
+}
+
+// Whatever step fails, in the creation or in a rebuild, the renderer's fields then hold every
+// object left alive and nothing already destroyed: what the failed step made itself is released
+// there, and the destroy that follows releases all the rest, each object once (the fake fails the
+// test on a handle destroyed twice).
+TEST_F(SceneRendererCalls, AfterAFailedStepTheDestroyReleasesEverythingOnce) {
+    struct Case {
+        const char* command;
+        std::size_t after_calls;  // calls of it in that build that succeed first
+        bool in_rebuild;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"vkCreateShaderModule", 1, false, "the fragment module"},
+        {"vkCreatePipelineLayout", 0, false, "the pipeline layout"},
+        {"vkCreateGraphicsPipelines", 0, false, "the pipeline"},
+        {"vkCreateImageView", 0, false, "the colour attachment's view"},
+        {"vkBindImageMemory", 1, false, "the depth attachment's binding"},
+        {"vkCreateFramebuffer", 1, false, "the second framebuffer"},
+        {"vkMapMemory", 0, false, "the vertices' staging write"},
+        {"vkCreateBuffer", 1, false, "the vertices' device-local buffer"},
+        {"vkAllocateMemory", 3, false, "the vertices' device-local memory"},
+        {"vkQueueWaitIdle", 0, false, "the vertices' copy"},
+        {"vkCreateBuffer", 2, false, "the indices' staging buffer"},
+        {"vkCreateBuffer", 5, false, "the second uniform buffer"},
+        {"vkCreateRenderPass", 0, true, "the render pass"},
+        {"vkCreateGraphicsPipelines", 0, true, "the pipeline"},
+        {"vkCreateImage", 1, true, "the depth attachment"},
+        {"vkAllocateCommandBuffers", 0, true, "the frames' command buffers"},
+    };
+    const SwapchainState swapchain = swapchain_of(2, {320, 200}, 0x7000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step << (c.in_rebuild ? " in a rebuild" : ""));
+        std::map<std::string, std::size_t> live_before;  // what earlier cases left, if they failed
+        for (const char* kind : RENDERER_KINDS) {
+            live_before[kind] = fake.live(kind);
+        }
+        SceneRenderer fresh;
+        if (c.in_rebuild) {
+            ASSERT_TRUE(fresh.create(device, swapchain));
+            fresh.destroy_swapchain_resources(device);
+        }
+        // The fake counts a command's calls from its start.
+        fake.failures[c.command] = {VK_ERROR_OUT_OF_DEVICE_MEMORY,
+                                    fake.count(c.command) + c.after_calls};
+        const Result<void> built = c.in_rebuild
+                                       ? fresh.recreate_swapchain_resources(device, swapchain)
+                                       : fresh.create(device, swapchain);
+        fake.failures.erase(c.command);
+        ASSERT_FALSE(built);
+
+        fresh.destroy(device);
+        for (const char* kind : RENDERER_KINDS) {
+            EXPECT_EQ(fake.live(kind), live_before[kind]) << kind;
+        }
+        EXPECT_TRUE(fake.freed_while_bound.empty());
+        fake.freed_while_bound.clear();
     }
 }
 

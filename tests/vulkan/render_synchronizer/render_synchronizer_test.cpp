@@ -647,6 +647,19 @@ TEST(DrawFrame, RebuildFailuresAreErrors) {
         const Result<void> drawn = h.draw();
         ASSERT_FALSE(drawn.has_value());
         EXPECT_EQ(drawn.error().message(), c.message);
+
+        // Only live handles are left: the next frame builds again before it draws, and the close
+        // sequence then destroys each swapchain object once.
+        EXPECT_TRUE(h.synchronizer->rebuild_pending());
+        EXPECT_TRUE(h.synchronizer->swapchain_built());
+        h.renderer.recreate_error.reset();  // the scripted failures answered one call each
+        ASSERT_TRUE(h.draw().has_value());
+        EXPECT_FALSE(h.synchronizer->rebuild_pending());
+        EXPECT_EQ(h.renderer.frames.back().swapchain, h.swapchain.swapchain);
+        // The fake fails the test on a handle destroyed twice.
+        destroy_swapchain_state(h.swapchain, h.device);
+        EXPECT_EQ(h.fake.live("swapchain"), 0u);
+        EXPECT_EQ(h.fake.live("image view"), 0u);
     }
 }
 
