@@ -22,11 +22,13 @@ fi
 windows_tree=$windows_sources/build/windows
 
 # The sanitizer tree builds what its labels need. Line tables (-g1) are all the sanitizers' reports
-# use, and take a fifth less building than full debugging information. Its many test programs are
-# linked by gold, which takes a third of the time GNU ld does; the release links with GNU ld.
+# use, and take a fifth less building than full debugging information; -O1, the level the
+# sanitizers' own guides suggest, keeps every check of theirs and takes a quarter to a third less
+# compiling than -O2. Its many test programs are linked by gold, which takes a third of the time
+# GNU ld does; the release links with GNU ld.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold \
     -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=gold \
     -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF
