@@ -6,7 +6,11 @@
 # they were compiled, which the tree's build type and GoogleTest's targets keep the same for every
 # test program; elsewhere it parses the headers as before, and -Winvalid-pch says so in the build's
 # output without failing the build.
-if(MSVC)
+#
+# Only trees below -O3 use them: at -O3 (the Release trees) GCC 12's inlining with these headers in
+# front of a file meets its false array-bounds warning in std::string's copy, which failed a test
+# file of the Windows tree under -Werror.
+if(MSVC OR CMAKE_BUILD_TYPE STREQUAL "Release")
     function(quillmere_test_precompiled_headers target)
     endfunction()
     return()
