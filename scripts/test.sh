@@ -52,6 +52,8 @@ second_release_status=0
 # Ends it, and all it started (setsid made it a process group of its own), if this script stops
 # early.
 trap 'kill -- -$second_release 2>/dev/null || true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The Windows tree: quillmere.exe and the unit tests that hold on Windows. Its own SDL2 is the one
 # the release cross-built from Debian's sources by the same recipe.
@@ -79,6 +81,6 @@ ctest --test-dir build/release -L windows --output-on-failure
 ctest --test-dir build/release -L release -E '^release\.reproducible$' --output-on-failure \
     -j "$jobs"
 wait "$second_release" || second_release_status=$?
-trap - EXIT
+trap - EXIT INT TERM
 cat "$second_release_log"
 exit "$second_release_status"
