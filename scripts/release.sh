@@ -8,10 +8,11 @@
 # and, with --video, tolmar-1-<version>-1920x1080-60fps.mp4, the whole run captured (half an hour
 # on lavapipe; VK_DRIVER_FILES chooses the Vulkan driver as for quillmere-capture itself).
 #
-# Everything is built from a clean tree of the commit's files (git archive) under build/release-work,
+# Everything is built from clean trees of the commit's files (git archive) under build/release-work,
 # so uncommitted changes and old build trees never reach a release, and the same commit gives the
 # same bytes wherever and whenever it is released: the times come from the commit, the build paths
-# are mapped out, and the archives hold sorted names with fixed times and owners.
+# are mapped out, and the archives hold sorted names with fixed times and owners. The Debian package
+# and the Windows program are built side by side, each in a tree of its own.
 #
 #   scripts/release.sh [--video]            QUILLMERE_JOBS: the builds' parallelism (default: every core)
 set -euo pipefail
@@ -35,6 +36,7 @@ scripts/install-release-dependencies.sh
 root=$PWD
 work=$root/build/release-work
 source_tree=$work/source
+windows_tree=$work/windows-source
 staging=$work/dist
 jobs=${QUILLMERE_JOBS:-$(nproc)}
 commit=$(git rev-parse HEAD)
@@ -46,8 +48,9 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
 fi
 
 rm -rf "$work"
-mkdir -p "$source_tree" "$staging"
+mkdir -p "$source_tree" "$windows_tree" "$staging"
 git archive --format=tar "$commit" | tar -x -C "$source_tree"
+git archive --format=tar "$commit" | tar -x -C "$windows_tree"
 # The one version, as the top-level project sets it.
 version=$(sed -n 's/^project(quillmere VERSION \([0-9][0-9.]*\).*/\1/p' "$source_tree/CMakeLists.txt")
 if [ -z "$version" ]; then
@@ -66,10 +69,17 @@ quillmere ($version) unstable; urgency=medium
 
  -- $maintainer  $(date -R -d "@$SOURCE_DATE_EPOCH")
 EOF
-echo "Building the Debian package"
+# The Windows program builds meanwhile, in its own clean tree: much of either build runs on one
+# core (SDL's configuration, debhelper's steps, the links), which the other build then uses.
+echo "Building the Debian package and the Windows program"
+(cd "$windows_tree" && QUILLMERE_JOBS=$jobs scripts/build-windows.sh quillmere \
+    >"$work/windows-build.log" 2>&1) &
+windows_build=$!
+windows_status=0
 (cd "$source_tree" &&
     DEB_BUILD_OPTIONS="parallel=$jobs noddebs nocheck" dpkg-buildpackage -b -us -uc \
         >"$work/debian-build.log" 2>&1) || {
+    wait "$windows_build" || true
     tail -n 60 "$work/debian-build.log" >&2
     echo "The Debian package failed to build; the whole log: $work/debian-build.log" >&2
     exit 1
@@ -78,17 +88,16 @@ deb=quillmere_${version}_amd64.deb
 cp "$work/$deb" "$staging/$deb"
 
 # --- The Windows archive -------------------------------------------------------------------------
-echo "Building the Windows program"
-(cd "$source_tree" && QUILLMERE_JOBS=$jobs scripts/build-windows.sh quillmere \
-    >"$work/windows-build.log" 2>&1) || {
+wait "$windows_build" || windows_status=$?
+if [ "$windows_status" -ne 0 ]; then
     tail -n 60 "$work/windows-build.log" >&2
     echo "The Windows program failed to build; the whole log: $work/windows-build.log" >&2
     exit 1
-}
+fi
 zip_root=$work/windows-x64
 mkdir -p "$zip_root"
 x86_64-w64-mingw32-strip --strip-all -o "$zip_root/quillmere.exe" \
-    "$source_tree/build/windows/quillmere.exe"
+    "$windows_tree/build/windows/quillmere.exe"
 cp "$source_tree/packaging/images/screenshot.png" "$zip_root/screenshot.png"
 
 # Text for Windows: CRLF line ends.
@@ -100,7 +109,7 @@ sed "s/@VERSION@/$version/g" "$source_tree/packaging/windows/README.txt" | to_cr
 
 # The notices of everything linked into the exe, as Debian ships them with the sources and
 # libraries the exe was built from.
-sdl_source=$(find "$source_tree/build/windows/sdl2/source" -mindepth 1 -maxdepth 1 -type d \
+sdl_source=$(find "$windows_tree/build/windows/sdl2/source" -mindepth 1 -maxdepth 1 -type d \
     -name 'libsdl2-*' | head -n 1)
 notice() { # TITLE FILE
     printf '\n\n%s\n%s\n\n' "$1" "$(printf '%s' "$1" | tr '[:print:]' '=')"

@@ -10,31 +10,77 @@ scripts/install-dependencies.sh
 
 jobs=${QUILLMERE_JOBS:-$(nproc)}
 root=$PWD
+
+# With nothing uncommitted, the release's own Windows tree (a clean export of this very commit) is
+# the tree the Windows tests run in, so that SDL and the Windows program are built once for both.
+# With changes, the Windows tests need the checkout's own tree, build/windows.
+if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
+    windows_sources=$root/build/release-work/windows-source
+else
+    windows_sources=$root
+fi
+windows_tree=$windows_sources/build/windows
+
 # The sanitizer tree builds what its labels need. Line tables (-g1) are all the sanitizers' reports
-# use, and take a fifth less building than full debugging information.
+# use, and take a fifth less building than full debugging information; -O1, the level the
+# sanitizers' own guides suggest, keeps every check of theirs and takes a quarter to a third less
+# compiling than -O2. Its many test programs are linked by gold, which takes a third of the time
+# GNU ld does; the release links with GNU ld.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold \
+    -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=gold \
     -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF
 cmake --build build/sanitize -j "$jobs" --target tests_unit tests_gpu
-# The release tree builds only what its runs need: the programs and the end-to-end tests, of the
-# Linux program and of the Windows one.
-QUILLMERE_JOBS=$jobs scripts/build-release.sh quillmere tests_e2e tests_windows
-# The Windows tree: quillmere.exe and the unit tests that hold on Windows.
-QUILLMERE_JOBS=$jobs scripts/build-windows.sh tests_windows
+# The release tree builds only what its runs need: the programs, the end-to-end tests of the Linux
+# program and of the Windows one, and the golden stills (a GPU test whose time the sanitizers would
+# multiply and which checks only the picture).
+QUILLMERE_JOBS=$jobs QUILLMERE_WINDOWS_BUILD_DIR=$windows_tree \
+    scripts/build-release.sh quillmere tests_e2e tests_windows capture_golden_tests
+# The release, made into dist/ from clean trees of the commit (its checks run at the end).
+QUILLMERE_JOBS=$jobs scripts/release.sh
+
+# The checks' longest part releases the commit a second time in another folder, from scratch, to
+# compare the bytes. It needs nothing of the trees here, so it runs meanwhile, behind the tests in
+# the processors' queue (nice), taking what time they leave.
+second_release_log=$root/build/release/second-release.log
+setsid nice -n 10 ctest --test-dir build/release -L release -R '^release\.reproducible$' \
+    --output-on-failure >"$second_release_log" 2>&1 &
+second_release=$!
+second_release_status=0
+# Ends it, and all it started (setsid made it a process group of its own), if this script stops
+# early.
+trap 'kill -- -$second_release 2>/dev/null || true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The Windows tree: quillmere.exe and the unit tests that hold on Windows. Its own SDL2 is the one
+# the release cross-built from Debian's sources by the same recipe.
+if [ ! -f "$windows_tree/sdl2/recipe" ]; then
+    mkdir -p "$windows_tree/sdl2"
+    cp -a "$root/build/release-work/windows-source/build/windows/sdl2/install" \
+        "$root/build/release-work/windows-source/build/windows/sdl2/recipe" "$windows_tree/sdl2/"
+fi
+(cd "$windows_sources" && QUILLMERE_JOBS=$jobs scripts/build-windows.sh tests_windows)
 
 # The GPU tests use lavapipe, the software Vulkan device, on a virtual X display.
 export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 export UBSAN_OPTIONS=print_stacktrace=1
 xvfb-run -a -s "-screen 0 1280x720x24" \
     ctest --test-dir build/sanitize -L 'unit|gpu' --output-on-failure -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x720x24" \
+    ctest --test-dir build/release -L gpu --output-on-failure -j "$jobs"
 ctest --test-dir build/release -L e2e --output-on-failure
 # Under Wine: the Windows unit tests and the checks of the .exe, then its runs (one at a time, as
 # they share the Wine prefix and close the program by its name).
-ctest --test-dir build/windows -L windows --output-on-failure -j "$jobs"
+ctest --test-dir "$windows_tree" -L windows --output-on-failure -j "$jobs"
 ctest --test-dir build/release -L windows --output-on-failure
-# The release, made into dist/ from a clean tree of the commit, then checked: the archive's and the
-# package's files, lintian, the exe from the zip under Wine, the package's capture tool, and the
-# commit released a second time elsewhere to the same bytes.
-QUILLMERE_JOBS=$jobs scripts/release.sh
-ctest --test-dir build/release -L release --output-on-failure -j "$jobs"
+# The rest of the release's checks: the archive's and the package's files, lintian, the exe from
+# the zip under Wine, the package's capture tool, the sums; then the second release's verdict.
+ctest --test-dir build/release -L release -E '^release\.reproducible$' --output-on-failure \
+    -j "$jobs"
+wait "$second_release" || second_release_status=$?
+trap - EXIT INT TERM
+cat "$second_release_log"
+exit "$second_release_status"
