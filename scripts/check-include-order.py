@@ -14,91 +14,60 @@ import pathlib
 import re
 import sys
 
-# Each part of the program and the parts it may include, besides itself. A part is a folder, with
-# everything below it that is not a part of its own.
-ALLOWED = {
+# Each part of the program and the parts it stands on directly; it may include those and, through
+# them, everything they stand on (ALLOWED below). A part is a folder, with everything below it that
+# is not a part of its own.
+STANDS_ON = {
     "src/common": [],
     "src/platform": ["src/common"],
-    "src/vulkan/app/scene": ["src/common", "src/platform"],
-    "src/vulkan/device_data": ["src/common", "src/platform"],
-    "src/vulkan/swapchain_data": ["src/vulkan/device_data", "src/common", "src/platform"],
-    "src/vulkan/app": [
-        "src/vulkan/app/scene",
-        "src/vulkan/device_data",
-        "src/vulkan/swapchain_data",
-        "src/common",
-        "src/platform",
-    ],
-    "src/vulkan/render_synchronizer": [
-        "src/vulkan/app",
-        "src/vulkan/app/scene",
-        "src/vulkan/device_data",
-        "src/vulkan/swapchain_data",
-        "src/common",
-        "src/platform",
-    ],
-    "src/vulkan/offscreen_data": [
-        "src/vulkan/app",
-        "src/vulkan/app/scene",
-        "src/vulkan/device_data",
-        "src/vulkan/swapchain_data",
-        "src/common",
-        "src/platform",
-    ],
-    "src/main/soundtrack data": ["src/common", "src/platform"],
+    "src/vulkan/app/scene": ["src/platform"],
+    "src/vulkan/device_data": ["src/platform"],
+    "src/vulkan/swapchain_data": ["src/vulkan/device_data"],
+    "src/vulkan/app": ["src/vulkan/app/scene", "src/vulkan/swapchain_data"],
+    "src/vulkan/render_synchronizer": ["src/vulkan/app"],
+    "src/vulkan/offscreen_data": ["src/vulkan/app"],
+    "src/main/soundtrack data": ["src/platform"],
     "src/main": [
         "src/main/soundtrack data",
         "src/vulkan/render_synchronizer",
         "src/vulkan/offscreen_data",
-        "src/vulkan/app",
-        "src/vulkan/app/scene",
-        "src/vulkan/device_data",
-        "src/vulkan/swapchain_data",
-        "src/common",
-        "src/platform",
     ],
     # The tools: the soundtrack synthesizer uses only the tools' WAV writer (a cross build makes
     # both for the build machine without the rest); the others use the program's parts and the
     # tools' shared code.
-    "tools/soundtrack": ["tools/common"],
-    "tools/common": ["src/common", "src/platform"],
-    "tools/scene_frame": ["tools/common", "src/vulkan/app/scene", "src/common", "src/platform"],
-    "tools/capture": [
-        "tools/common",
-        "src/main/soundtrack data",
-        "src/vulkan/offscreen_data",
-        "src/vulkan/app",
-        "src/vulkan/app/scene",
-        "src/vulkan/device_data",
-        "src/vulkan/swapchain_data",
-        "src/common",
-        "src/platform",
-    ],
-    "tools/capture_benchmark": [
-        "tools/capture",
-        "tools/soundtrack",
-        "tools/common",
-        "src/vulkan/offscreen_data",
-        "src/vulkan/app",
-        "src/vulkan/app/scene",
-        "src/vulkan/device_data",
-        "src/vulkan/swapchain_data",
-        "src/common",
-        "src/platform",
-    ],
+    "tools/common wav writer": [],
+    "tools/common": ["tools/common wav writer", "src/platform"],
+    "tools/soundtrack": ["tools/common wav writer"],
+    "tools/scene_frame": ["tools/common", "src/vulkan/app/scene"],
+    "tools/capture": ["tools/common", "src/main/soundtrack data", "src/vulkan/offscreen_data"],
+    "tools/capture_benchmark": ["tools/capture", "tools/soundtrack"],
     # quillmere-capture's entry point, which also starts the benchmark.
-    "tools/capture program": ["tools/capture", "tools/capture_benchmark"],
+    "tools/capture program": ["tools/capture_benchmark"],
 }
 
 # Files that are a part apart from their folder's.
 FILE_PARTS = {
     "src/main/soundtrack.hpp": "src/main/soundtrack data",
     "src/main/soundtrack.cpp": "src/main/soundtrack data",
+    "tools/common/wav_writer.hpp": "tools/common wav writer",
+    "tools/common/wav_writer.cpp": "tools/common wav writer",
     "tools/capture/capture_main.cpp": "tools/capture program",
 }
 
-# quillmere-capture's entry point may include whatever the capture tool itself may.
-ALLOWED["tools/capture program"] += ALLOWED["tools/capture"]
+
+def below(part, seen=()):
+    """Every part that part stands on, directly or through others, nearest first."""
+    if part in seen:
+        raise ValueError(f"the include order has a cycle through {part}")
+    parts = []
+    for lower in STANDS_ON[part]:
+        for found in [lower] + below(lower, seen + (part,)):
+            if found not in parts:
+                parts.append(found)
+    return parts
+
+
+ALLOWED = {part: below(part) for part in STANDS_ON}
 
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".c", ".inc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
