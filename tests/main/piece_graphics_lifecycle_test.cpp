@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exit_flag_loop.hpp"
 #include "fake_vulkan.hpp"
 #include "main/graphics_state.hpp"
 #include "probe_library.hpp"
@@ -13,15 +14,6 @@
 // and the order of the close sequence.
 namespace quillmere::shell {
 namespace {
-
-class Loop final : public LoopControl {
-  public:
-    void request_exit() override { exiting_ = true; }
-    [[nodiscard]] bool exiting() const override { return exiting_; }
-
-  private:
-    bool exiting_ = false;
-};
 
 // Notes where each of its operations falls among the driver's calls; submits nothing, so the
 // fake's fences answer every wait.
@@ -151,7 +143,7 @@ TEST(GraphicsStateLifecycle, DrawsUntilMoreThanTheRunTimeHasPassed) {
     const platform::Instant start = (*state)->run_start();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.nanoseconds_after_start);
-        Loop loop;
+        test::ExitFlagLoop loop;
         run.clock.reading = {start.nanoseconds + step.nanoseconds_after_start};
         const std::size_t renders_before = run.renders();
 
@@ -170,7 +162,7 @@ TEST(GraphicsStateLifecycle, ResizeRebuildsTheSwapchainAfterTheNextFrame) {
     Lifecycle run;
     auto state = run.create();
     ASSERT_TRUE(state.has_value()) << state.error().message();
-    Loop loop;
+    test::ExitFlagLoop loop;
     const VkSwapchainKHR before = (*state)->swapchain().swapchain;
 
     (*state)->mark_resized();
@@ -189,7 +181,7 @@ TEST(GraphicsStateLifecycle, CloseAfterAFailedRebuildDestroysNothingTwice) {
     Lifecycle run;
     auto state = run.create();
     ASSERT_TRUE(state.has_value()) << state.error().message();
-    Loop loop;
+    test::ExitFlagLoop loop;
     run.fake.failures["vkCreateSwapchainKHR"] = {VK_ERROR_NATIVE_WINDOW_IN_USE_KHR,
                                                  run.fake.count("vkCreateSwapchainKHR")};
 
@@ -241,7 +233,7 @@ TEST(GraphicsStateLifecycle, MinimisedAtCreationBuildsTheSwapchainOnceThereIsAre
         EXPECT_EQ((*state)->run_start(), run.clock.reading);
 
         // While the window has no area, frames draw nothing and make nothing.
-        Loop loop;
+        test::ExitFlagLoop loop;
         ASSERT_TRUE((*state)->frame_step(run.window, loop).has_value());
         EXPECT_TRUE(run.fake.swapchains.empty());
         EXPECT_EQ(run.renders(), 0u);
@@ -291,7 +283,7 @@ TEST(GraphicsStateLifecycle, RebuildDecidesAndBuildsFromOneReadingOfTheSurface) 
     Lifecycle run;
     auto state = run.create();
     ASSERT_TRUE(state.has_value()) << state.error().message();
-    Loop loop;
+    test::ExitFlagLoop loop;
     run.fake.physical_devices[0].coming_current_extents = {{800, 600}, {0, 0}};
 
     (*state)->mark_resized();
@@ -338,7 +330,7 @@ TEST(GraphicsStateLifecycle, CloseTearsDownInOrderOnce) {
 
     // The handles are dead now: a second close and a later frame make no call.
     const std::size_t after = run.fake.calls.size();
-    Loop loop;
+    test::ExitFlagLoop loop;
     EXPECT_TRUE((*state)->close().has_value());
     EXPECT_TRUE((*state)->frame_step(run.window, loop).has_value());
     EXPECT_EQ(run.fake.calls.size(), after);

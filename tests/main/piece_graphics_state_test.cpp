@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/log.hpp"
+#include "exit_flag_loop.hpp"
 #include "fake_vulkan.hpp"
 #include "main/event_handler.hpp"
 #include "platform/dynamic_library.hpp"
@@ -53,15 +54,6 @@ class HeadlessWindow final : public platform::Window {
     }
 };
 
-class Loop final : public LoopControl {
-  public:
-    void request_exit() override { exiting_ = true; }
-    [[nodiscard]] bool exiting() const override { return exiting_; }
-
-  private:
-    bool exiting_ = false;
-};
-
 // A renderer that must never be asked for GPU work: creation fails before it is needed.
 class UnreachedRenderer final : public vulkan::Renderer {
   public:
@@ -87,7 +79,7 @@ class UnreachedRenderer final : public vulkan::Renderer {
     EventHandler handler(graphics_state_factory(std::move(sources)), platform::system_clock(),
                          platform::system_clock().now(), std::make_unique<QuietSink>(),
                          std::make_unique<HeadlessWindow>());
-    Loop loop;
+    test::ExitFlagLoop loop;
     handler.handle_event(AboutToWait{}, loop);
     std::_Exit(0);  // not reached when creation fails
 }

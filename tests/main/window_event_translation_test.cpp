@@ -14,14 +14,14 @@ const WindowReading SHOWN_WINDOW{false, SIZE};
 const WindowReading MINIMIZED_WINDOW{true, SIZE};  // SDL keeps the size of a minimised window
 const WindowReading ZERO_SIZED_WINDOW{false, {0, 0}};
 
-struct Step {
+struct WindowStep {
     SDL_WindowEventID event;
     WindowReading window;
 };
 
-struct Case {
+struct TranslationCase {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<WindowStep> steps;
     std::vector<std::optional<LoopEvent>> expected;  // one per step
 };
 
@@ -41,7 +41,7 @@ std::string describe(const std::optional<LoopEvent>& event) {
 
 // Each case runs on a translator of its own, in order.
 TEST(WindowEventTranslation, MinimiseReportsNoAreaAndAnyReturnWithAreaEndsIt) {
-    const Case cases[] = {
+    const TranslationCase cases[] = {
         {"restored",
          {{SDL_WINDOWEVENT_MINIMIZED, MINIMIZED_WINDOW}, {SDL_WINDOWEVENT_RESTORED, SHOWN_WINDOW}},
          {MINIMIZED_RESIZE, SIZED_RESIZE}},
@@ -89,7 +89,7 @@ TEST(WindowEventTranslation, MinimiseReportsNoAreaAndAnyReturnWithAreaEndsIt) {
           {SDL_WINDOWEVENT_CLOSE, SHOWN_WINDOW}},
          {std::nullopt, std::nullopt, std::nullopt, SIZED_RESIZE, CloseRequested{}}},
     };
-    for (const Case& c : cases) {
+    for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.steps.size(), c.expected.size());
         WindowEventTranslator translator;

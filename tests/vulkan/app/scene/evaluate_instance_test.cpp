@@ -2,7 +2,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
+#include "model_floats.hpp"
 #include "vulkan/app/scene/evaluate_instance.hpp"
 #include "vulkan/app/scene/glyph_text.hpp"
 #include "vulkan/app/scene/scene_matrices.hpp"
@@ -22,12 +22,6 @@ namespace {
 constexpr glm::vec2 ORIGIN{0.0f, 0.0f};
 constexpr glm::vec2 FAR_AWAY{10.0f, 10.0f};  // squared modulus 200: escapes on the first step
 constexpr float PULSE = std::bit_cast<float>(0x408e6b3bu);
-
-std::array<float, 20> floats_of(const ModelData& record) {
-    std::array<float, 20> floats{};
-    std::memcpy(floats.data(), &record, sizeof record);
-    return floats;
-}
 
 TEST(EscapeSteps, CountsTheStepsThatStayInside) {
     struct Case {
@@ -199,7 +193,7 @@ TEST(InstanceModel, IsTiltTranslateScaleSpinInColumnMajorOrder) {
         }
         if (!shape.tilted) {
             // Upright: the translation is exact, in floats 12, 13 and 14 of the record.
-            const std::array<float, 20> floats = floats_of({model, {}});
+            const std::array<float, 20> floats = test::model_floats({model, {}});
             EXPECT_EQ(floats[12], shape.position.x);
             EXPECT_EQ(floats[13], shape.position.y);
             EXPECT_EQ(floats[14], shape.height);
@@ -266,7 +260,7 @@ TEST(EvaluateInstance, TextCellLandsAtItsPositionAtHeightFour) {
     const std::optional<ModelData> record =
         evaluate_instance({0.3f, -0.5f}, FAR_AWAY, p, 12.0f, 1.0f, t, text);
     ASSERT_TRUE(record);
-    const std::array<float, 20> floats = floats_of(*record);
+    const std::array<float, 20> floats = test::model_floats(*record);
     EXPECT_EQ(floats[12], p.x);
     EXPECT_EQ(floats[13], p.y);
     EXPECT_EQ(floats[14], 4.0f);

@@ -7,17 +7,12 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
+#include "model_floats.hpp"
 #include "vulkan/app/scene/scene_instances.hpp"
 #include "vulkan/app/scene/scene_records.hpp"
 
 namespace quillmere::scene {
 namespace {
-
-std::array<float, 20> floats_of(const ModelData& record) {
-    std::array<float, 20> floats{};
-    std::memcpy(floats.data(), &record, sizeof record);
-    return floats;
-}
 
 TEST(WalkGrid, AddsTheStepsRatherThanRecomputingThem) {
     std::vector<GridCell> cells;
@@ -93,7 +88,7 @@ TEST(ReflectInstance, NegatesTheYRowAndTintsBlue) {
     }
     std::memcpy(&record, values, sizeof record);
     reflect_instance(record);
-    const std::array<float, 20> reflected = floats_of(record);
+    const std::array<float, 20> reflected = test::model_floats(record);
     for (int i = 0; i < 16; ++i) {
         const bool y_row = i % 4 == 1;
         EXPECT_EQ(reflected[static_cast<std::size_t>(i)], y_row ? -values[i] : values[i]) << i;
