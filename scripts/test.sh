@@ -49,9 +49,15 @@ setsid nice -n 10 ctest --test-dir build/release -L release -R '^release\.reprod
     --output-on-failure >"$second_release_log" 2>&1 &
 second_release=$!
 second_release_status=0
-# Ends it, and all it started (setsid made it a process group of its own), if this script stops
-# early.
-trap 'kill -- -$second_release 2>/dev/null || true' EXIT
+# Ends what runs in the background, and all it started (setsid makes each a process group of its
+# own), if this script stops early.
+background=("$second_release")
+stop_background() {
+    for group in "${background[@]}"; do
+        kill -- "-$group" 2>/dev/null || true
+    done
+}
+trap stop_background EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -71,11 +77,24 @@ xvfb-run -a -s "-screen 0 1280x720x24" \
     ctest --test-dir build/sanitize -L 'unit|gpu' --output-on-failure -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x720x24" \
     ctest --test-dir build/release -L gpu --output-on-failure -j "$jobs"
-ctest --test-dir build/release -L e2e --output-on-failure
+# The runs of the Linux programs, beside the Wine runs below: each has an X server and a folder of
+# its own, and much of either is real time (the two full runs of the piece take 75 s each), so
+# side by side they take little more than the longer of the two.
+e2e_log=$root/build/release/e2e.log
+setsid ctest --test-dir build/release -L e2e --output-on-failure -j "$jobs" >"$e2e_log" 2>&1 &
+e2e=$!
+e2e_status=0
+background+=("$e2e")
 # Under Wine: the Windows unit tests and the checks of the .exe, then its runs (one at a time, as
 # they share the Wine prefix and close the program by its name).
-ctest --test-dir "$windows_tree" -L windows --output-on-failure -j "$jobs"
-ctest --test-dir build/release -L windows --output-on-failure
+windows_status=0
+ctest --test-dir "$windows_tree" -L windows --output-on-failure -j "$jobs" &&
+    ctest --test-dir build/release -L windows --output-on-failure || windows_status=$?
+wait "$e2e" || e2e_status=$?
+cat "$e2e_log"
+if [ "$e2e_status" -ne 0 ] || [ "$windows_status" -ne 0 ]; then
+    exit 1
+fi
 # The rest of the release's checks: the archive's and the package's files, lintian, the exe from
 # the zip under Wine, the package's capture tool, the sums; then the second release's verdict.
 ctest --test-dir build/release -L release -E '^release\.reproducible$' --output-on-failure \
