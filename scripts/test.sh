@@ -86,9 +86,12 @@ e2e=$!
 e2e_status=0
 background+=("$e2e")
 # Under Wine: the Windows unit tests and the checks of the .exe, then its runs (one at a time, as
-# they share the Wine prefix and close the program by its name).
+# they share the Wine prefix and close the program by its name). A unit test gets a second try:
+# twice in six runs, on a loaded machine, Wine ended one test program within 0.05 s, before it
+# wrote a line, and the same program passed when run again; a fault of the test fails both tries.
 windows_status=0
-ctest --test-dir "$windows_tree" -L windows --output-on-failure -j "$jobs" &&
+ctest --test-dir "$windows_tree" -L windows --output-on-failure -j "$jobs" \
+    --repeat until-pass:2 &&
     ctest --test-dir build/release -L windows --output-on-failure || windows_status=$?
 wait "$e2e" || e2e_status=$?
 cat "$e2e_log"
