@@ -7,9 +7,9 @@
 # test program; elsewhere it parses the headers as before, and -Winvalid-pch says so in the build's
 # output without failing the build.
 #
-# Only trees below -O3 use them: at -O3 (the Release trees) GCC 12's inlining with these headers in
-# front of a file meets its false array-bounds warning in std::string's copy, which failed a test
-# file of the Windows tree under -Werror.
+# The Release trees do without them: there GCC 12's inlining with these headers in front of a file
+# meets its false array-bounds warning in std::string's copy, which failed a test file of the
+# Windows tree under -Werror, at -O3 and again at the -O1 their test code is now compiled at.
 if(MSVC OR CMAKE_BUILD_TYPE STREQUAL "Release")
     function(quillmere_test_precompiled_headers target)
     endfunction()
