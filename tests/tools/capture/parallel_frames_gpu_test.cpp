@@ -28,12 +28,14 @@ std::string contents(const std::filesystem::path& file) {
 std::vector<std::string> capture_frames(const std::filesystem::path& folder, const char* jobs) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    // One frame a second: 76 frames, enough for every worker to draw many and step the scene
-    // through the others'; the vertices cost the same at any size, so the size is small.
-    const CaptureRun run = run_capture_tool(
-        folder,
-        {"--size", "96x54", "--fps", "1", "--jobs", jobs, "--frames", (folder / "frames").string()},
-        600s);
+    // One frame a second for the first 25 seconds: 26 frames, enough for each of three workers to
+    // draw several, through both of its slots, and step the scene through the others'. The
+    // vertices cost the same at any size, so the size is small; the frames' count is what costs.
+    const CaptureRun run =
+        run_capture_tool(folder,
+                         {"--size", "96x54", "--fps", "1", "--to", "25", "--jobs", jobs, "--frames",
+                          (folder / "frames").string()},
+                         600s);
     EXPECT_TRUE(run.end) << "the capture did not end in time";
     if (!run.end) {
         return {};
@@ -50,7 +52,7 @@ TEST(ParallelFrames, ThreeWorkersWriteTheBytesOfOne) {
         std::filesystem::temp_directory_path() / ("quillmere-parallel-" + std::to_string(getpid()));
     const std::vector<std::string> serial = capture_frames(root / "one", "1");
     const std::vector<std::string> parallel = capture_frames(root / "three", "3");
-    ASSERT_EQ(serial.size(), 76U);
+    ASSERT_EQ(serial.size(), 26U);
     ASSERT_EQ(parallel, serial);
     std::size_t differing = 0;
     for (const std::string& name : serial) {
@@ -63,8 +65,8 @@ TEST(ParallelFrames, ThreeWorkersWriteTheBytesOfOne) {
     }
     EXPECT_EQ(differing, 0U);
     // The control: neighbouring frames differ, so a frame handed to the wrong place shows.
-    EXPECT_NE(contents(root / "one" / "frames" / serial[30]),
-              contents(root / "one" / "frames" / serial[31]));
+    EXPECT_NE(contents(root / "one" / "frames" / serial[20]),
+              contents(root / "one" / "frames" / serial[21]));
     std::filesystem::remove_all(root);
 }
 
