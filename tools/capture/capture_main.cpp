@@ -25,6 +25,7 @@
 #include "offscreen_capture.hpp"
 #include "parallel_capture.hpp"
 #include "pending_outputs.hpp"
+#include "platform/processor_count.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "progress_report.hpp"
@@ -116,7 +117,7 @@ quillmere::Result<std::vector<std::unique_ptr<quillmere::tools::OffscreenCapture
     const OffscreenSettings settings{};
     FrameFootprint footprint = probe->footprint;
     footprint.slots = settings.slots;
-    const unsigned cores = available_cores();
+    const unsigned cores = quillmere::platform::usable_processor_count();
     const CaptureWork work{.frames_run = plan.frames_to_run(), .frames_drawn = drawn_frames(plan)};
     unsigned jobs = options.jobs.value_or(
         default_jobs(probe->software, cores, available_memory_bytes(),

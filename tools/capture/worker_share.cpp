@@ -4,9 +4,6 @@
 #include <fstream>
 #include <string>
 
-#include <sched.h>
-#include <unistd.h>
-
 namespace quillmere::tools {
 namespace {
 
@@ -18,16 +15,6 @@ constexpr unsigned MOST_DEFAULT_JOBS = 16;
 constexpr std::uint64_t DRAW_COST_IN_STEPS = 20;
 
 }  // namespace
-
-unsigned available_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    }
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<unsigned>(online) : 1;
-}
 
 std::uint64_t available_memory_bytes() {
     // MemAvailable counts the page cache the kernel would give up, which free pages do not.

@@ -4,9 +4,6 @@
 
 namespace quillmere::tools {
 
-// The cores this process may run on (its affinity mask, so `taskset` counts), at least 1.
-[[nodiscard]] unsigned available_cores();
-
 // Memory the system can still give, in bytes; nothing known is 0.
 [[nodiscard]] std::uint64_t available_memory_bytes();
 

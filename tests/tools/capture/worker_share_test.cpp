@@ -4,7 +4,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 namespace quillmere::tools {
 namespace {
@@ -55,25 +54,6 @@ TEST(ShareCores, EachWorkerGetsItsShareAndAtLeastOne) {
     EXPECT_EQ(share_cores(15, 4).rasterizer_threads, 3U);
     EXPECT_EQ(share_cores(2, 8).rasterizer_threads, 1U);
     EXPECT_EQ(share_cores(2, 8).scene_threads, 1U);
-}
-
-// As `taskset -c 0` would: the cores counted are the ones this thread may run on.
-TEST(AvailableCores, FollowTheAffinityMask) {
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-    const unsigned all = available_cores();
-    EXPECT_EQ(all, static_cast<unsigned>(CPU_COUNT(&saved)));
-    std::size_t first = 0;
-    while (!CPU_ISSET(first, &saved)) {
-        ++first;
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const unsigned pinned = available_cores();
-    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-    EXPECT_EQ(pinned, 1U);
 }
 
 }  // namespace

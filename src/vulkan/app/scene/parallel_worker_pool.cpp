@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/address_wait.hpp"
+#include "platform/processor_count.hpp"
 
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <intrin.h>
@@ -52,8 +53,7 @@ constexpr std::size_t MAX_PARALLEL_TASKS = std::size_t{1} << 31;
 }  // namespace
 
 unsigned WorkerPool::core_count() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
+    return platform::usable_processor_count();
 }
 
 std::thread start_system_thread(std::function<void()> body) {

@@ -52,7 +52,8 @@ class WorkerPool {
         run_erased(task_count, &call_task<Task>, &task);
     }
 
-    // The number of cores the system reports, at least 1.
+    // The processors the process may run on (platform::usable_processor_count), at least 1: more
+    // threads than that would only take turns, and spin while they wait.
     [[nodiscard]] static unsigned core_count();
 
   private:
