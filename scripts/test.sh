@@ -86,13 +86,16 @@ e2e=$!
 e2e_status=0
 background+=("$e2e")
 # Under Wine: the Windows unit tests and the checks of the .exe, then its runs (one at a time, as
-# they share the Wine prefix and close the program by its name). A unit test gets a second try:
-# twice in six runs, on a loaded machine, Wine ended one test program within 0.05 s, before it
-# wrote a line, and the same program passed when run again; a fault of the test fails both tries.
+# they share the Wine prefix and close the program by its name). Each gets a second try, for
+# Wine's own failures to start a program on a loaded machine: twice in six runs Wine ended a unit
+# test program within 0.05 s, before it wrote a line, and each passed when run again; once, with
+# the Linux runs beside it, Wine showed the first run of the .exe no display at all ("No displays
+# available") on the virtual display its test had just started. A fault of ours fails both tries.
 windows_status=0
 ctest --test-dir "$windows_tree" -L windows --output-on-failure -j "$jobs" \
     --repeat until-pass:2 &&
-    ctest --test-dir build/release -L windows --output-on-failure || windows_status=$?
+    ctest --test-dir build/release -L windows --output-on-failure --repeat until-pass:2 ||
+    windows_status=$?
 wait "$e2e" || e2e_status=$?
 cat "$e2e_log"
 if [ "$e2e_status" -ne 0 ] || [ "$windows_status" -ne 0 ]; then
