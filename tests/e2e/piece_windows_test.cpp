@@ -253,11 +253,13 @@ TEST_F(WindowsPieceRun, EndsByItselfAfterTheRunTimeHavingPlayedTheSoundtrack) {
     EXPECT_GE(ran, 75s);
     expect_no_validation_message();
 
-    // The disk driver plays in real time: about 75 s of sound, faded in from silence.
+    // The disk driver plays about in real time: it waits a buffer's length after each write, so
+    // on a loaded machine it falls behind (69.75 s of the 75 once, on two busy cores). More than
+    // 60 s of sound, faded in from silence, shows it played on through the run.
     std::ifstream file(recording(), std::ios::binary);
     const std::vector<char> played{std::istreambuf_iterator<char>(file),
                                    std::istreambuf_iterator<char>()};
-    EXPECT_GE(played.size(), 70 * DISK_BYTES_PER_SECOND);
+    EXPECT_GE(played.size(), 60 * DISK_BYTES_PER_SECOND);
     EXPECT_TRUE(std::any_of(played.begin(), played.end(), [](char byte) { return byte != 0; }))
         << "nothing but silence was played";
 }
