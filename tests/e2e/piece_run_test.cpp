@@ -121,8 +121,10 @@ class PieceRun : public ::testing::Test {
         ASSERT_TRUE(spawned.has_value()) << spawned.error().message();
         window_manager.emplace(std::move(*spawned));
         for (int attempt = 0; attempt < 100 && !window_manager_running(display->name); ++attempt) {
-            ASSERT_FALSE(window_manager->wait(100ms).has_value())
-                << "openbox ended: " << window_manager->text(test::OutputStream::error);
+            const auto ended = window_manager->wait(100ms);
+            ASSERT_FALSE(ended.has_value())
+                << "openbox ended (" << test::describe(*ended)
+                << "): " << window_manager->text(test::OutputStream::error);
         }
         ASSERT_TRUE(window_manager_running(display->name)) << "openbox did not start managing";
     }
