@@ -34,10 +34,10 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLM
     -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF
 cmake --build build/sanitize -j "$jobs" --target tests_unit tests_gpu
 # The release tree builds only what its runs need: the programs, the end-to-end tests of the Linux
-# program and of the Windows one, and the golden stills (a GPU test whose time the sanitizers would
-# multiply and which checks only the picture).
+# program and of the Windows one, and the capture's reference tests (GPU tests of the picture and
+# of the scene's bytes, whose time the sanitizers would multiply and add nothing to).
 QUILLMERE_JOBS=$jobs QUILLMERE_WINDOWS_BUILD_DIR=$windows_tree \
-    scripts/build-release.sh quillmere tests_e2e tests_windows capture_golden_tests
+    scripts/build-release.sh quillmere tests_e2e tests_windows capture_reference_tests
 # The release, made into dist/ from clean trees of the commit (its checks run at the end).
 QUILLMERE_JOBS=$jobs scripts/release.sh
 
