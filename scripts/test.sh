@@ -70,12 +70,14 @@ if [ ! -f "$windows_tree/sdl2/recipe" ]; then
 fi
 (cd "$windows_sources" && QUILLMERE_JOBS=$jobs scripts/build-windows.sh tests_windows)
 
-# The GPU tests use lavapipe, the software Vulkan device, on a virtual X display.
+# The GPU tests use lavapipe, the software Vulkan device, on a virtual X display. -noreset: by
+# default the server resets whenever its last client disconnects, and a test connecting meanwhile
+# would lose its connection.
 export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 export UBSAN_OPTIONS=print_stacktrace=1
-xvfb-run -a -s "-screen 0 1280x720x24" \
+xvfb-run -a -s "-noreset -screen 0 1280x720x24" \
     ctest --test-dir build/sanitize -L 'unit|gpu' --output-on-failure -j "$jobs"
-xvfb-run -a -s "-screen 0 1280x720x24" \
+xvfb-run -a -s "-noreset -screen 0 1280x720x24" \
     ctest --test-dir build/release -L gpu --output-on-failure -j "$jobs"
 # The runs of the Linux programs, beside the Wine runs below: each has an X server and a folder of
 # its own, and much of either is real time (the two full runs of the piece take 75 s each), so

@@ -295,7 +295,7 @@ TEST_F(PieceRun, RunsAndClosesWithStandardStreamsClosed) {
 // The full run, under a real window manager that minimises, restores and maximises the piece on
 // the way: drawing resumes after each return, and the run still ends by itself.
 TEST_F(PieceRun, EndsByItselfAfterTheRunTimeThroughMinimiseRestoreAndMaximise) {
-    start_window_manager();
+    ASSERT_NO_FATAL_FAILURE(start_window_manager());
     const auto started = std::chrono::steady_clock::now();
     start();
     const auto window = wait_for_window();

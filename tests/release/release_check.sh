@@ -117,7 +117,7 @@ windows-run)
         VK_LAYER_SETTINGS_PATH=$scratch/vk_layer_settings.txt VK_LOADER_DEBUG=layer \
         SDL_AUDIODRIVER=wasapi WINE_RUN=$here/../windows/wine_run.sh EXE=$scratch/quillmere.exe \
         OUT=$scratch/out.txt ERR=$scratch/err.txt \
-        xvfb-run -a -s "-screen 0 640x360x24" bash -c '
+        xvfb-run -a -s "-noreset -screen 0 640x360x24" bash -c '
             "$WINE_RUN" "$EXE" >"$OUT" 2>"$ERR" &
             piece=$!
             for _ in $(seq 600); do

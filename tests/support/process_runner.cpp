@@ -291,9 +291,12 @@ std::optional<ProcessEnd> ChildProcess::wait(milliseconds limit) {
 }
 
 Result<VirtualDisplay> start_virtual_display(const std::string& screen) {
-    // -displayfd makes the server take the first free display number and print it.
+    // -displayfd makes the server take the first free display number and print it. -noreset
+    // keeps the server as it is when its last client disconnects: by default it resets then, and a
+    // client connecting meanwhile loses its connection (openbox, started just after a test's own
+    // quick look at the display, ended so with status 1).
     Result<ChildProcess> server = ChildProcess::spawn(
-        {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+        {"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", screen, "-nolisten", "tcp"});
     if (!server) {
         return fail(server.error());
     }
