@@ -92,8 +92,9 @@ background+=("$e2e")
 # Wine's own failures to start a program on a loaded machine: twice in six runs Wine ended a unit
 # test program within 0.05 s, before it wrote a line, and each passed when run again; once, with
 # the Linux runs beside it, Wine showed the first run of the .exe no display at all ("No displays
-# available") on the virtual display its test had just started. A steady fault of ours still fails
-# both tries; one that comes and goes may pass the second, so a test passing only then needs a look.
+# available") on the virtual display its test had just started, likely the server's reset that
+# -noreset now prevents. A steady fault of ours still fails both tries; one that comes and goes may
+# pass the second, so a test passing only then needs a look.
 windows_status=0
 ctest --test-dir "$windows_tree" -L windows --output-on-failure -j "$jobs" \
     --repeat until-pass:2 &&
