@@ -198,22 +198,23 @@ const std::vector<EnvironmentChange> LAVAPIPE_ONLY{
 
 // Whatever ffmpeg does, a signal ends the capture at once, with nothing left behind: one that
 // never reads its input (the tool is blocked writing the second frame), and one that reads it all
-// and never exits (the tool waits for it after the last frame).
+// and never exits (the tool waits for it after the last frame, here of the run's last seconds).
 TEST_F(CaptureTool, ASignalEndsTheCaptureWhateverFfmpegDoes) {
     const struct {
         const char* what;
         const char* ffmpeg;
         const char* fps;
+        const char* from;
         const char* ready;  // on standard error once the tool is waiting on ffmpeg
         int signal;
     } cases[] = {
-        {"SIGTERM, ffmpeg not reading", "exec sleep 1000", "60", "", SIGTERM},
-        {"SIGINT, ffmpeg not reading", "exec sleep 1000", "60", "", SIGINT},
-        {"SIGHUP, ffmpeg not reading", "exec sleep 1000", "60", "", SIGHUP},
-        {"SIGHUP, ffmpeg never exiting", "cat > /dev/null; exec sleep 1000", "1",
-         "76/76 frames  100.0%", SIGHUP},
+        {"SIGTERM, ffmpeg not reading", "exec sleep 1000", "60", "0", "", SIGTERM},
+        {"SIGINT, ffmpeg not reading", "exec sleep 1000", "60", "0", "", SIGINT},
+        {"SIGHUP, ffmpeg not reading", "exec sleep 1000", "60", "0", "", SIGHUP},
+        {"SIGHUP, ffmpeg never exiting", "cat > /dev/null; exec sleep 1000", "1", "72",
+         "4/4 frames  100.0%", SIGHUP},
     };
-    for (const auto& [what, ffmpeg, fps, ready, signal] : cases) {
+    for (const auto& [what, ffmpeg, fps, from, ready, signal] : cases) {
         SCOPED_TRACE(what);
         const std::filesystem::path place = folder / std::to_string(signal) / fps;
         const std::filesystem::path tools = place / "tools";
@@ -221,7 +222,7 @@ TEST_F(CaptureTool, ASignalEndsTheCaptureWhateverFfmpegDoes) {
         std::filesystem::create_directories(tools);
         std::filesystem::create_directories(out);
         auto child = ChildProcess::spawn(
-            {QUILLMERE_CAPTURE_BINARY, "--size", "160x90", "--fps", fps, "--output",
+            {QUILLMERE_CAPTURE_BINARY, "--size", "160x90", "--fps", fps, "--from", from, "--output",
              (out / "v.mp4").string(), "--ffmpeg", fake_ffmpeg(tools, ffmpeg)},
             LAVAPIPE_ONLY);
         ASSERT_TRUE(child) << child.error().message();
