@@ -25,13 +25,14 @@ windows_tree=$windows_sources/build/windows
 # use, and take a fifth less building than full debugging information; -O1, the level the
 # sanitizers' own guides suggest, keeps every check of theirs and takes a quarter to a third less
 # compiling than -O2. Its many test programs are linked by gold, which takes a third of the time
-# GNU ld does; the release links with GNU ld.
+# GNU ld does; the release links with GNU ld. The Windows tree below compiles every Windows source
+# for real, with the same warnings as errors, so this tree leaves out the syntax checks of them.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold \
     -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=gold \
-    -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF
+    -DQUILLMERE_WERROR=ON -DQUILLMERE_BUILD_BENCHMARKS=OFF -DQUILLMERE_WINDOWS_SYNTAX_CHECKS=OFF
 cmake --build build/sanitize -j "$jobs" --target tests_unit tests_gpu
 # The release tree builds only what its runs need: the programs, the end-to-end tests of the Linux
 # program and of the Windows one, and the capture's reference tests (GPU tests of the picture and
