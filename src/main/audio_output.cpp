@@ -6,13 +6,10 @@
 #include <string>
 
 #include "common/standard_error.hpp"
+#include "main/sdl_error.hpp"
 
 namespace quillmere::shell {
 namespace {
-
-Error sdl_error(std::string message) {
-    return Error(std::move(message), {SDL_GetError()});
-}
 
 // What the device should be opened with: its own default format where the driver can tell it,
 // otherwise the playback format, which SDL may change to anything the device prefers.

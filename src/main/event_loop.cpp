@@ -14,7 +14,7 @@ namespace {
 
 constexpr Uint32 LOOP_SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
-std::string sdl_error(const char* what) {
+std::string with_sdl_reason(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
 
@@ -62,7 +62,7 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create() {
     // The entry point is the program's own main(), not SDL2main's.
     SDL_SetMainReady();
     if (SDL_InitSubSystem(LOOP_SUBSYSTEMS) != 0) {
-        return fail(sdl_error("failed to start the window system"));
+        return fail(with_sdl_reason("failed to start the window system"));
     }
     return std::unique_ptr<EventLoop>(new EventLoop());
 }
@@ -98,7 +98,7 @@ Result<void> EventLoop::deliver_pending_events(bool may_sleep, LoopHandler& hand
     SDL_Event event;
     if (may_sleep) {
         if (SDL_WaitEvent(&event) == 0) {
-            return fail(sdl_error("failed to wait for window events"));
+            return fail(with_sdl_reason("failed to wait for window events"));
         }
         deliver(event, handler);
     }

@@ -7,16 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include "main/sdl_error.hpp"
+
 namespace quillmere::shell {
 namespace {
 
 struct FreeWav {
     void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
 };
-
-Error sdl_error(std::string message) {
-    return Error(std::move(message), {SDL_GetError()});
-}
 
 // The decoded bytes, converted to 16-bit samples in the playback format.
 Result<std::vector<std::int16_t>> to_playback_format(const SDL_AudioSpec& audio_format,

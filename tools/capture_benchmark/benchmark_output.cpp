@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "fixed_decimals.hpp"
 #include "platform/file_replacement.hpp"
 #include "platform/file_streams.hpp"
 #include "platform/utf8_paths.hpp"
@@ -19,16 +20,6 @@
 #endif
 
 namespace quillmere::benchmark {
-namespace {
-
-std::string fixed(double value, int decimals) {
-    std::array<char, 64> text{};
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-    return text.data();
-}
-
-}  // namespace
-
 std::string format_report_header(const BenchmarkDescription& description) {
     const BenchmarkFrames& frames = description.frames;
     const std::uint64_t count = frames.last_frame - frames.first_frame + 1;

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "fixed_decimals.hpp"
+
 namespace quillmere::benchmark {
 namespace {
 
@@ -59,13 +61,6 @@ ReportRow summarize(std::string label, std::span<const FrameSample* const> sampl
     row.record = spread_or_zero(record);
     row.gpu = spread_or_zero(gpu);
     return row;
-}
-
-// `value` with `decimals` digits after the point, right-aligned in `width` characters.
-std::string fixed(double value, int decimals, int width = 0) {
-    std::array<char, 64> text{};
-    std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
-    return text.data();
 }
 
 // The label padded or cut to the table's first column.

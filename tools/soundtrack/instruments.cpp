@@ -8,8 +8,6 @@
 namespace soundtrack {
 namespace {
 
-constexpr double RATE = static_cast<double>(SAMPLE_RATE);
-
 struct Frame {
     double left;
     double right;

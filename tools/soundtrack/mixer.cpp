@@ -12,8 +12,6 @@
 namespace soundtrack {
 namespace {
 
-constexpr double RATE = static_cast<double>(SAMPLE_RATE);
-
 enum Bus : std::size_t { drums, bass, harmony, lead, BUS_COUNT };
 
 Bus bus_of(Instrument instrument) {

@@ -7,6 +7,8 @@
 namespace soundtrack {
 
 inline constexpr std::int64_t SAMPLE_RATE = 22'050;
+// The same rate as the synthesis arithmetic uses it.
+inline constexpr double RATE = static_cast<double>(SAMPLE_RATE);
 inline constexpr std::int64_t FRAME_COUNT = 1'494'212;
 inline constexpr std::int64_t BEATS_PER_MINUTE = 170;
 inline constexpr std::int64_t STEPS_PER_BEAT = 4;
