@@ -22,6 +22,7 @@
 #include "piece_checks.hpp"
 #include "piece_display.hpp"
 #include "process_runner.hpp"
+#include "wine_session.hpp"
 
 namespace quillmere::test {
 namespace {
@@ -34,16 +35,6 @@ constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 constexpr const char* WINDOW_TITLE = "Tolmar #1";
 // The disk driver gets what the program asks for: 32-bit float stereo at 22,050 Hz.
 constexpr std::size_t DISK_BYTES_PER_SECOND = 22050 * 2 * 4;
-
-// Ends the prefix's Wine server and everything it runs. A server left by an earlier Wine program
-// (the Windows unit tests, or an earlier run) keeps the desktop it made on that program's display,
-// or on none; each run starts its own, on its own virtual display.
-void end_wine_session() {
-    auto ended =
-        test::ChildProcess::spawn({"wineserver", "-k"}, {{"WINEPREFIX", QUILLMERE_WINEPREFIX}});
-    ASSERT_TRUE(ended.has_value()) << ended.error().message();
-    ASSERT_TRUE(ended->wait(30s).has_value()) << "wineserver -k did not end within 30 s";
-}
 
 class WindowsPieceRun : public ::testing::Test {
   protected:
