@@ -44,9 +44,13 @@ QUILLMERE_JOBS=$jobs scripts/release.sh
 
 # The checks' longest part releases the commit a second time in another folder, from scratch, to
 # compare the bytes. It needs nothing of the trees here, so it runs meanwhile, behind the tests in
-# the processors' queue (nice), taking what time they leave.
+# the processors' queue (nice), taking what time they leave. setsid makes it a session of its own,
+# to be ended as one; where the kernel schedules each session as a group (autogroup, as Debian's
+# does), a group shares the processors equally with this script's whatever the nice values inside
+# it, so the group's own nice value is raised as well.
 second_release_log=$root/build/release/second-release.log
-setsid nice -n 10 ctest --test-dir build/release -L release -R '^release\.reproducible$' \
+setsid bash -c 'echo 10 >/proc/self/autogroup 2>/dev/null || true; exec nice -n 10 "$@"' \
+    second-release ctest --test-dir build/release -L release -R '^release\.reproducible$' \
     --output-on-failure >"$second_release_log" 2>&1 &
 second_release=$!
 second_release_status=0
