@@ -2,9 +2,9 @@
 // here as a terminal window's is: the stop request the capture installs sees it, the capture's
 // wait for its encoder ends, and the encoder is ended with it. The encoder has a console of its
 // own, so the event reaches the capture alone, which ends the encoder in order. Then
-// quillmere-capture.exe itself, drawing a video on that console, ended by Ctrl-C and by
-// Ctrl-Break: it ends as a console program that Ctrl-C ends, with its encoder and without leaving
-// anything behind.
+// quillmere-capture.exe itself, drawing a video on that console, ended by Ctrl-C, by Ctrl-Break
+// and by the console's close: it ends as a console program that Ctrl-C ends, with its encoder and
+// without leaving anything behind.
 
 #include <poll.h>
 #include <pty.h>
@@ -159,10 +159,13 @@ std::string names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-// The console's two interruptions, and what console_event_sender.exe calls them.
+// The console's interruptions, and what console_event_sender.exe calls them.
 struct ConsoleInterruption {
     const char* name;
     const char* sent_as;
+    // The sender ends the program once its handlers have returned, as Windows ends it after the
+    // console's close.
+    bool ended_by_the_sender;
 };
 
 // For the test's name as CTest lists it.
@@ -171,11 +174,13 @@ void PrintTo(const ConsoleInterruption& interruption, std::ostream* out) {
 }
 
 // quillmere-capture.exe drawing a video into the stand-in encoder, on a pseudo-terminal that is
-// its console, interrupted by console_event_sender.exe as the console interrupts it. Not by ^C
-// typed on the terminal: under Wine that is a Unix SIGINT to the process, which may land on a
-// thread of the Vulkan driver that Wine cannot take it on, and Wine 8's console makes no event of a
-// ^C read as a character. Wine's Vulkan needs an X display even for a device without a window:
-// one virtual display, and a Wine server started for it, serve the runs.
+// its console, interrupted by console_event_sender.exe as the console interrupts it; after the
+// close, the sender ends the capture as Windows does once the capture's handler has returned, so
+// the clean-up must be done by then. Not by ^C typed on the terminal: under Wine that is a Unix
+// SIGINT to the process, which may land on a thread of the Vulkan driver that Wine cannot take it
+// on, and Wine 8's console makes no event of a ^C read as a character. Wine's Vulkan needs an X
+// display even for a device without a window: one virtual display, and a Wine server started for
+// it, serve the runs.
 class CaptureConsoleStop : public ::testing::TestWithParam<ConsoleInterruption> {
   protected:
     static void SetUpTestSuite() {
@@ -260,11 +265,26 @@ TEST_P(CaptureConsoleStop, EndsTheCaptureAndItsEncoderAndLeavesNothingBehind) {
             << "the sender: " << (sent ? describe(*sent) : "still running") << "\n"
             << sender->text(OutputStream::error) << screen.text();
         EXPECT_TRUE(ended) << screen.text();
+        if (GetParam().ended_by_the_sender) {
+            // The status a Windows parent sees, the one Windows gives a closed console's program.
+            EXPECT_NE(sender->text(OutputStream::output).find("status 0xC000013A"),
+                      std::string::npos)
+                << sender->text(OutputStream::output);
+        }
     }
     if (ended) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == CONTROL_C_EXIT_LOW_BYTE)
-            << "status " << status << "\n"
-            << screen.text();
+        // After the close, the capture's own exit races the sender's end of it once the handler
+        // has returned (the sender's mostly comes first); the clean-up was done before either, and
+        // either gives the capture STATUS_CONTROL_C_EXIT, which the sender has checked as a Windows
+        // parent sees it. But under Wine the Unix process of a program ended by another one ends
+        // with the status 0, or by SIGKILL from the Wine server when it has not gone within a
+        // second.
+        const bool own_exit = WIFEXITED(status) && WEXITSTATUS(status) == CONTROL_C_EXIT_LOW_BYTE;
+        const bool ended_by_the_sender = GetParam().ended_by_the_sender &&
+                                         ((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                                          (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+        EXPECT_TRUE(own_exit || ended_by_the_sender) << "status " << status << "\n"
+                                                     << screen.text();
         EXPECT_TRUE(screen.wait_for(std::regex("Error: interrupted"), std::chrono::seconds(30)))
             << screen.text();
         // The encoder was ended with the capture (its process is told ended before its Unix
@@ -287,8 +307,9 @@ TEST_P(CaptureConsoleStop, EndsTheCaptureAndItsEncoderAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsoleEvents, CaptureConsoleStop,
-                         ::testing::Values(ConsoleInterruption{"CtrlC", "ctrl-c"},
-                                           ConsoleInterruption{"CtrlBreak", "ctrl-break"}),
+                         ::testing::Values(ConsoleInterruption{"CtrlC", "ctrl-c", false},
+                                           ConsoleInterruption{"CtrlBreak", "ctrl-break", false},
+                                           ConsoleInterruption{"Close", "close", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
