@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -29,11 +30,16 @@ class SanitizedRun : public ::testing::Test {
         display.emplace(std::move(*started));
         audio = std::filesystem::temp_directory_path() /
                 ("quillmere-sanitized-" + std::to_string(getpid()) + ".raw");
+    }
+
+    // `launcher`, if any, starts the program (it execs it, so the process is the program's).
+    void start(std::vector<std::string> launcher = {}) {
+        launcher.emplace_back(QUILLMERE_BINARY);
         Result<ChildProcess> started_program = ChildProcess::spawn(
-            {QUILLMERE_BINARY}, {{"DISPLAY", display->name},
-                                 {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"},
-                                 {"SDL_AUDIODRIVER", "disk"},
-                                 {"SDL_DISKAUDIOFILE", audio.string()}});
+            launcher, {{"DISPLAY", display->name},
+                       {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"},
+                       {"SDL_AUDIODRIVER", "disk"},
+                       {"SDL_DISKAUDIOFILE", audio.string()}});
         ASSERT_TRUE(started_program) << started_program.error().message();
         program.emplace(std::move(*started_program));
     }
@@ -56,6 +62,7 @@ class SanitizedRun : public ::testing::Test {
 };
 
 TEST_F(SanitizedRun, AClosedRunPassesTheLeakCheck) {
+    ASSERT_NO_FATAL_FAILURE(start());
     // Closed once it draws: the graphics are made and torn down, the driver loaded and unloaded.
     ASSERT_TRUE(program->wait_for_text(OutputStream::error, "Selected physical device", LIMIT))
         << program->text(OutputStream::error);
@@ -63,8 +70,11 @@ TEST_F(SanitizedRun, AClosedRunPassesTheLeakCheck) {
     expect_clean_end(LIMIT);
 }
 
-// The run's end leaves the graphics alive until the process ends.
+// The run's end leaves the graphics alive until the process ends. The run lasts as long as its
+// clock says, however many frames it draws, so it takes only the time the tests beside it leave
+// (nice): on a busy machine it draws fewer frames rather than slowing them.
 TEST_F(SanitizedRun, ARunThatEndsByItsTimeLimitPassesTheLeakCheck) {
+    ASSERT_NO_FATAL_FAILURE(start({"nice", "-n", "10"}));
     expect_clean_end(std::chrono::milliseconds{240'000});
 }
 
