@@ -80,8 +80,10 @@ fi
 # would lose its connection.
 export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 export UBSAN_OPTIONS=print_stacktrace=1
+# One test more than the processors: the sanitized run to the time limit holds a place for 75 s
+# while taking only the processor time the others leave (it is niced).
 xvfb-run -a -s "-noreset -screen 0 1280x720x24" \
-    ctest --test-dir build/sanitize -L 'unit|gpu' --output-on-failure -j "$jobs"
+    ctest --test-dir build/sanitize -L 'unit|gpu' --output-on-failure -j "$((jobs + 1))"
 xvfb-run -a -s "-noreset -screen 0 1280x720x24" \
     ctest --test-dir build/release -L gpu --output-on-failure -j "$jobs"
 # The runs of the Linux programs, beside the Wine runs below: each has an X server and a folder of
