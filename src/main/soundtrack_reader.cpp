@@ -1,10 +1,10 @@
 #include "main/soundtrack_reader.hpp"
 
-#include <SDL_error.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "main/sdl_error.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -115,12 +115,12 @@ int SDLCALL buffered_close(SDL_RWops* context) {
 Result<BufferedReader> BufferedReader::over(std::span<const std::uint8_t> bytes) {
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (source == nullptr) {
-        return fail(Error("cannot read audio data from memory", {SDL_GetError()}));
+        return fail(sdl_error("cannot read audio data from memory"));
     }
     SDL_RWops* reader = SDL_AllocRW();
     if (reader == nullptr) {
         SDL_RWclose(source);
-        return fail(Error("cannot create a buffered reader", {SDL_GetError()}));
+        return fail(sdl_error("cannot create a buffered reader"));
     }
     reader->size = &buffered_size;
     reader->seek = &buffered_seek;

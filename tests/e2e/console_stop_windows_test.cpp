@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -128,13 +127,6 @@ TEST(ConsoleStopUnderWine, CtrlCEndsTheWaitForTheEncoderAndTheEncoder) {
 // A Windows program's exit status as Wine's launcher hands it on: its low byte.
 constexpr int CONTROL_C_EXIT_LOW_BYTE = 0xC000013A & 0xff;
 
-// A path of this machine as a Windows program names it: through Wine's drive for the root.
-std::string windows_path(const std::filesystem::path& path) {
-    std::string text = "Z:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
-
 // Whether a process of this machine runs with `text` in its command line: Wine gives a Windows
 // program's process its Windows command line.
 bool a_process_names(const std::string& text) {
@@ -184,14 +176,14 @@ void PrintTo(const ConsoleInterruption& interruption, std::ostream* out) {
 class CaptureConsoleStop : public ::testing::TestWithParam<ConsoleInterruption> {
   protected:
     static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(end_wine_session());
+        ASSERT_NO_FATAL_FAILURE(end_wine_session(QUILLMERE_WINEPREFIX));
         auto started = start_virtual_display("640x360x24");
         ASSERT_TRUE(started.has_value()) << started.error().message();
         display_.emplace(std::move(*started));
     }
 
     static void TearDownTestSuite() {
-        end_wine_session();
+        end_wine_session(QUILLMERE_WINEPREFIX);
         display_.reset();
     }
 

@@ -39,7 +39,7 @@ constexpr std::size_t DISK_BYTES_PER_SECOND = 22050 * 2 * 4;
 class WindowsPieceRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(end_wine_session());
+        ASSERT_NO_FATAL_FAILURE(end_wine_session(QUILLMERE_WINEPREFIX));
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::temp_directory_path() /
                  ("quillmere-wine-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
@@ -68,7 +68,7 @@ class WindowsPieceRun : public ::testing::Test {
 
     void TearDown() override {
         piece.reset();
-        end_wine_session();
+        end_wine_session(QUILLMERE_WINEPREFIX);
         display.reset();
         if (!HasFailure()) {
             std::filesystem::remove_all(folder);

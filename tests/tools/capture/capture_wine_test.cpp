@@ -22,6 +22,7 @@
 #include "capture_run.hpp"
 #include "png_file.hpp"
 #include "process_runner.hpp"
+#include "wine_session.hpp"
 
 namespace quillmere::test {
 namespace {
@@ -32,23 +33,6 @@ constexpr const char* LAVAPIPE_DRIVER = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.
 // Bounds a broken run only; a run takes seconds.
 constexpr auto RUN_LIMIT = 300s;
 
-// Ends the prefix's Wine server and everything it runs: a server left by an earlier Wine program
-// keeps the display it was started on, or none.
-void end_wine_session() {
-    auto ended = ChildProcess::spawn({"wineserver", "-k"}, {{"WINEPREFIX", QUILLMERE_WINEPREFIX}});
-    ASSERT_TRUE(ended.has_value()) << ended.error().message();
-    ASSERT_TRUE(ended->wait(30s).has_value()) << "wineserver -k did not end within 30 s";
-}
-
-// A path of this machine as the Windows program names it: through Wine's drive for the root.
-std::string windows_path(const std::filesystem::path& path) {
-    std::string text = "Z:" + path.string();
-    for (char& c : text) {
-        c = c == '/' ? '\\' : c;
-    }
-    return text;
-}
-
 // Standard error with the Windows C runtime's line ends ("\r\n", text mode) read as "\n".
 std::string without_carriage_returns(std::string text) {
     std::erase(text, '\r');
@@ -58,14 +42,14 @@ std::string without_carriage_returns(std::string text) {
 class WindowsCapture : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        end_wine_session();
+        end_wine_session(QUILLMERE_WINEPREFIX);
         auto started = start_virtual_display("640x360x24");
         ASSERT_TRUE(started.has_value()) << started.error().message();
         display_.emplace(std::move(*started));
     }
 
     static void TearDownTestSuite() {
-        end_wine_session();
+        end_wine_session(QUILLMERE_WINEPREFIX);
         display_.reset();
     }
 
